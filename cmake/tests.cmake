@@ -1,0 +1,21 @@
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+file(GLOB_RECURSE OVRA_UNIT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
+add_executable(ovra_unit_tests ${OVRA_UNIT_TEST_SOURCES})
+target_compile_options(ovra_unit_tests PRIVATE ${OVRA_WARNINGS})
+target_link_libraries(ovra_unit_tests PRIVATE ovra_lib GTest::gtest GTest::gtest_main)
+gtest_discover_tests(ovra_unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 60)
+
+# Integration tests: one script per case under tests/integration, each run under Xvfb by the
+# harness with the built executable.
+file(GLOB OVRA_INTEGRATION_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/integration/test_*.py)
+foreach(test_script ${OVRA_INTEGRATION_TESTS})
+  get_filename_component(test_name ${test_script} NAME_WE)
+  add_test(NAME integration.${test_name}
+    COMMAND python3 ${test_script}
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/integration)
+  set_tests_properties(integration.${test_name} PROPERTIES
+    TIMEOUT 180
+    ENVIRONMENT "OVRA_BIN=$<TARGET_FILE:ovra>;OVRA_BUILD_DIR=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")
+endforeach()
