@@ -8,6 +8,7 @@
 
 #include "shell/command.hpp"
 #include "shell/result.hpp"
+#include "shell/state_map.hpp"
 
 namespace ovra::shell {
 
@@ -72,6 +73,9 @@ class AppHandle {
 
   // Ends the event loop, then the process, with the code.
   virtual void exit(int code) = 0;
+
+  // The managed state registered before the application was built.
+  virtual StateMap& managed() = 0;
 };
 
 }  // namespace ovra::shell

@@ -1,0 +1,374 @@
+#include "shell/application.hpp"
+
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+
+#include <cstdio>
+#include <exception>
+
+#include "shell/event_service.hpp"
+
+namespace ovra::shell {
+namespace {
+
+constexpr std::string_view plugin_prefix = "plugin:";
+constexpr char invoke_key_header[] = "Ovra-Invoke-Key";
+// The shared runtime must outnumber the follow loops (up to four) plus the tasks beside them.
+constexpr unsigned worker_count = 12;
+
+GObjectPtr<WebKitURISchemeResponse> make_response(Bytes body, int status, const char* content_type) {
+  GBytesPtr bytes(g_bytes_new(body.data(), body.size()));
+  const gsize size = g_bytes_get_size(bytes.get());
+  auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+  auto response = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response.get(), content_type);
+  return response;
+}
+
+void finish(WebKitURISchemeRequest* request, GObjectPtr<WebKitURISchemeResponse> response,
+            SoupMessageHeaders* headers) {
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+SoupMessageHeaders* cors_headers() {
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", std::string(app_origin).c_str());
+  soup_message_headers_append(headers, "Access-Control-Allow-Methods", "POST, OPTIONS");
+  soup_message_headers_append(headers, "Access-Control-Allow-Headers",
+                              (std::string("Content-Type, ") + invoke_key_header).c_str());
+  return headers;
+}
+
+void refuse(WebKitURISchemeRequest* request, const char* why) {
+  std::fprintf(stderr, "refused page call %s: %s\n", webkit_uri_scheme_request_get_uri(request), why);
+  GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, why));
+  webkit_uri_scheme_request_finish_error(request, error.get());
+}
+
+Result<Bytes> read_body(WebKitURISchemeRequest* request) {
+  Bytes body;
+  auto stream = adopt(webkit_uri_scheme_request_get_http_body(request));
+  if (!stream) return body;
+  std::uint8_t chunk[16384];
+  while (true) {
+    GErrorSlot error;
+    const gssize read = g_input_stream_read(stream.get(), chunk, sizeof chunk, nullptr, error.out());
+    if (read < 0) return fail(std::string("could not read the call's body: ") + error.message());
+    if (read == 0) break;
+    body.insert(body.end(), chunk, chunk + read);
+  }
+  return body;
+}
+
+std::string command_name_of(const char* path) {
+  std::string_view view(path ? path : "");
+  if (!view.empty() && view.front() == '/') view.remove_prefix(1);
+  GCharPtr decoded(g_uri_unescape_string(std::string(view).c_str(), nullptr));
+  return decoded ? decoded.get() : std::string();
+}
+
+}  // namespace
+
+// ---- builder ----
+
+AppBuilder::AppBuilder() = default;
+
+AppBuilder& AppBuilder::service(std::unique_ptr<Service> service) {
+  services_.push_back(std::move(service));
+  return *this;
+}
+
+AppBuilder& AppBuilder::setup(SetupStep step) {
+  setup_ = std::move(step);
+  return *this;
+}
+
+AppBuilder& AppBuilder::commands(CommandHandler handler) {
+  commands_ = std::move(handler);
+  return *this;
+}
+
+Result<std::unique_ptr<Application>> AppBuilder::build(ShellContext context) {
+  gdk_set_allowed_backends("x11");
+  if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the X11 display");
+  auto app = std::make_unique<Application>(Application::BuildKey{}, std::move(context), std::move(state_),
+                                           std::move(services_), std::move(setup_), std::move(commands_));
+  for (auto& service : app->services_) service->setup(*app);
+  return app;
+}
+
+// ---- application ----
+
+Application::Application(BuildKey, ShellContext context, StateMap state, std::vector<std::unique_ptr<Service>> services,
+                         SetupStep setup, CommandHandler commands)
+    : context_(std::move(context)),
+      state_(std::move(state)),
+      workers_(worker_count),
+      invoke_key_(GCharPtr(g_uuid_string_random()).get()),
+      events_([this](const std::string& label, const std::string& script) {
+        if (auto it = windows_.find(label); it != windows_.end()) it->second->eval(script);
+      }),
+      services_(std::move(services)),
+      setup_(std::move(setup)),
+      commands_(std::move(commands)) {
+  services_.insert(services_.begin(), std::make_unique<EventService>(events_));
+  web_context_ = adopt(webkit_web_context_new());
+  // Overlays come and go all the time; a small cache keeps the shared web process lean.
+  webkit_web_context_set_cache_model(web_context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  settings_ = adopt(webkit_settings_new());
+  g_object_set(settings_.get(), "enable-media-stream", TRUE, "enable-webaudio", TRUE,
+               "javascript-can-access-clipboard", TRUE, "enable-write-console-messages-to-stdout", TRUE,
+               "enable-back-forward-navigation-gestures", FALSE, "enable-developer-extras", FALSE, nullptr);
+  register_schemes();
+}
+
+Application::~Application() {
+  windows_.clear();
+}
+
+void Application::register_schemes() {
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_.get());
+  for (std::string_view scheme : {app_scheme, ipc_scheme}) {
+    const std::string name(scheme);
+    webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
+  }
+  webkit_web_context_register_uri_scheme(web_context_.get(), std::string(app_scheme).c_str(),
+                                         &Application::on_asset_request, this, nullptr);
+  webkit_web_context_register_uri_scheme(web_context_.get(), std::string(ipc_scheme).c_str(),
+                                         &Application::on_ipc_request, this, nullptr);
+}
+
+int Application::run() {
+  auto main = create_window(context_.main_window);
+  if (!main) {
+    std::fprintf(stderr, "failed to build the main window: %s\n", main.error().c_str());
+    return 101;
+  }
+  if (setup_) {
+    Result<void> done = [&]() -> Result<void> {
+      try {
+        return setup_(*this);
+      } catch (const std::exception& error) {
+        return fail(error.what());
+      }
+    }();
+    if (!done) {
+      std::fprintf(stderr, "setup failed: %s\n", done.error().c_str());
+      return 101;
+    }
+  }
+  gtk_main();
+  return exit_code_;
+}
+
+void Application::run_on_main(std::function<void()> job) { main_queue_.post(std::move(job)); }
+void Application::spawn(std::function<void()> job) { workers_.spawn(std::move(job)); }
+bool Application::on_main_thread() const { return main_queue_.on_main_thread(); }
+
+void Application::emit(const std::string& event, const Json& payload) {
+  if (on_main_thread()) {
+    events_.emit(event, payload);
+  } else {
+    run_on_main([this, event, payload] { events_.emit(event, payload); });
+  }
+}
+
+Window* Application::window(std::string_view label) {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+Result<Window*> Application::create_window(const WindowOptions& options) {
+  if (windows_.contains(options.label)) {
+    return fail("a window with label `" + options.label + "` already exists");
+  }
+  WebViewSetup setup;
+  setup.related_view = first_view_.get();
+  setup.context = web_context_.get();
+  setup.settings = settings_.get();
+  setup.bootstrap_script = bootstrap_script(options.label);
+  setup.page_scripts = &context_.page_scripts;
+  setup.page_uri = std::string(app_origin) + "/" + options.url;
+  WebKitWindow::Hooks hooks;
+  hooks.destroyed = [this](const std::string& label) {
+    events_.forget_window(label);
+    auto node = windows_.extract(label);
+    // The window object is still on the stack of its own destroy signal: free it afterwards.
+    if (!node.empty()) {
+      auto owned = std::make_shared<std::unique_ptr<WebKitWindow>>(std::move(node.mapped()));
+      run_on_main([owned] {});
+    }
+  };
+  hooks.page_committed = [this](const std::string& label) { events_.forget_window(label); };
+  auto window = std::make_unique<WebKitWindow>(options, setup, std::move(hooks));
+  if (!first_view_) first_view_ = retain(window->view());
+  Window* handle = window.get();
+  windows_.emplace(options.label, std::move(window));
+  return handle;
+}
+
+void Application::exit(int code) {
+  exit_code_ = code;
+  if (on_main_thread()) {
+    gtk_main_quit();
+  } else {
+    run_on_main([] { gtk_main_quit(); });
+  }
+}
+
+std::string Application::bootstrap_script(const std::string& label) const {
+  Json boot = {{"invokeKey", invoke_key_}, {"label", label}};
+  return "window.__OVRA_BOOT__=" + boot.dump() + ";";
+}
+
+WebKitWindow* Application::window_of_view(WebKitWebView* view) const {
+  for (const auto& [label, window] : windows_) {
+    if (window->view() == view) return window.get();
+  }
+  return nullptr;
+}
+
+Service* Application::find_service(std::string_view name) const {
+  for (const auto& service : services_) {
+    if (service->name() == name) return service.get();
+  }
+  return nullptr;
+}
+
+void Application::on_ipc_request(WebKitURISchemeRequest* request, gpointer self) {
+  try {
+    static_cast<Application*>(self)->handle_ipc(request);
+  } catch (const std::exception& error) {
+    refuse(request, error.what());
+  }
+}
+
+void Application::on_asset_request(WebKitURISchemeRequest* request, gpointer self) {
+  try {
+    static_cast<Application*>(self)->handle_asset(request);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "serving %s failed: %s\n", webkit_uri_scheme_request_get_uri(request), error.what());
+    GErrorPtr failure(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, error.what()));
+    webkit_uri_scheme_request_finish_error(request, failure.get());
+  }
+}
+
+void Application::handle_ipc(WebKitURISchemeRequest* request) {
+  // The host runs a handler even when CORS will hide the answer, so it checks the sender itself.
+  GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr);
+  const bool local_host = uri && g_strcmp0(g_uri_get_host(uri), "localhost") == 0;
+  if (uri) g_uri_unref(uri);
+  if (!local_host) return refuse(request, "not the host's channel");
+  WebKitWindow* window = window_of_view(webkit_uri_scheme_request_get_web_view(request));
+  if (!window) return refuse(request, "not one of the application's windows");
+  const char* page_uri = webkit_web_view_get_uri(window->view());
+  if (!page_uri || !is_app_uri(page_uri)) return refuse(request, "not a page of the application");
+
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  if (g_strcmp0(method, "OPTIONS") == 0) {
+    finish(request, make_response({}, 204, "text/plain"), cors_headers());
+    return;
+  }
+  const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+  if (g_strcmp0(origin, std::string(app_origin).c_str()) != 0) return refuse(request, "foreign origin");
+  const char* key = headers ? soup_message_headers_get_one(headers, invoke_key_header) : nullptr;
+  if (g_strcmp0(key, invoke_key_.c_str()) != 0) return refuse(request, "missing or wrong invoke key");
+
+  auto body = read_body(request);
+  if (!body) return refuse(request, body.error().c_str());
+
+  CommandCall call;
+  call.name = command_name_of(webkit_uri_scheme_request_get_path(request));
+  call.window_label = window->label();
+  const char* content_type = headers ? soup_message_headers_get_content_type(headers, nullptr) : nullptr;
+  if (g_strcmp0(content_type, "application/octet-stream") == 0) {
+    call.payload = std::move(*body);
+  } else {
+    Json args = body->empty() ? Json::object() : Json::parse(body->begin(), body->end(), nullptr, false);
+    if (args.is_discarded()) return refuse(request, "the call's arguments are not JSON");
+    call.payload = std::move(args);
+  }
+
+  auto held = retain(request);
+  call.responder = Responder([this, held = std::shared_ptr<WebKitURISchemeRequest>(
+                                        held.release(), GObjectUnref{})](ReplyValue reply) {
+    run_on_main([held, reply = std::move(reply)]() mutable {
+      Bytes body;
+      const char* type = "application/json";
+      int status = 200;
+      switch (reply.kind) {
+        case ReplyValue::Kind::json: {
+          std::string text = reply.json.dump(-1, ' ', false, Json::error_handler_t::replace);
+          body.assign(text.begin(), text.end());
+          break;
+        }
+        case ReplyValue::Kind::bytes:
+          body = std::move(reply.bytes);
+          type = "application/octet-stream";
+          break;
+        case ReplyValue::Kind::error: {
+          std::string text = Json(reply.error).dump(-1, ' ', false, Json::error_handler_t::replace);
+          body.assign(text.begin(), text.end());
+          status = 400;
+          break;
+        }
+      }
+      finish(held.get(), make_response(std::move(body), status, type), cors_headers());
+    });
+  });
+  dispatch(std::move(call), page_uri);
+}
+
+void Application::dispatch(CommandCall call, const std::string& page_url) {
+  const std::string& name = call.name;
+  if (name.rfind(plugin_prefix, 0) != 0) {
+    if (!commands_ || !commands_(call)) call.responder.reject("Command " + name + " not found");
+    return;
+  }
+  std::optional<GrantedScopes> scopes;
+  if (context_.access) scopes = context_.access(name, call.window_label, page_url);
+  if (!scopes) {
+    call.responder.reject("Command " + name + " not allowed by ACL");
+    return;
+  }
+  const std::string rest = name.substr(plugin_prefix.size());
+  const auto bar = rest.find('|');
+  const std::string module = rest.substr(0, bar);
+  const std::string command = bar == std::string::npos ? std::string() : rest.substr(bar + 1);
+  Service* service = find_service(module);
+  if (!service) {
+    call.responder.reject("plugin " + module + " not found");
+    return;
+  }
+  if (!service->handle(command, call, *scopes)) call.responder.reject("Command " + command + " not found");
+}
+
+void Application::handle_asset(WebKitURISchemeRequest* request) {
+  GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr);
+  const bool local_host = uri && g_strcmp0(g_uri_get_host(uri), "localhost") == 0;
+  if (uri) g_uri_unref(uri);
+  if (!local_host || !context_.assets) {
+    finish(request, make_response({}, 404, "text/plain"), soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE));
+    return;
+  }
+  auto asset = context_.assets(webkit_uri_scheme_request_get_path(request));
+  if (!asset) {
+    std::fprintf(stderr, "serving %s failed: %s\n", webkit_uri_scheme_request_get_uri(request),
+                 asset.error().c_str());
+    GErrorPtr failure(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, asset.error().c_str()));
+    webkit_uri_scheme_request_finish_error(request, failure.get());
+    return;
+  }
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  if (asset->is_html) {
+    soup_message_headers_append(headers, "Content-Security-Policy", context_.content_security_policy.c_str());
+  }
+  const std::string type = asset->content_type;
+  finish(request, make_response(std::move(asset->body), 200, type.c_str()), headers);
+}
+
+}  // namespace ovra::shell

@@ -1,0 +1,167 @@
+#include "shell/webkit_window.hpp"
+
+#include "platform/x11_window.hpp"
+#include "shell/shell_context.hpp"
+
+namespace ovra::shell {
+namespace {
+
+void add_script(WebKitUserContentManager* content, const std::string& source) {
+  WebKitUserScript* script = webkit_user_script_new(
+      source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
+void make_transparent(GtkWidget* window, WebKitWebView* view) {
+  GdkScreen* screen = gtk_widget_get_screen(window);
+  if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(window, visual);
+  gtk_widget_set_app_paintable(window, TRUE);
+  GdkRGBA clear{0, 0, 0, 0};
+  webkit_web_view_set_background_color(view, &clear);
+}
+
+}  // namespace
+
+bool is_app_uri(std::string_view uri) {
+  constexpr std::string_view prefix = "ovra://localhost/";
+  return uri.substr(0, prefix.size()) == prefix || uri == app_origin;
+}
+
+WebKitWindow::WebKitWindow(const WindowOptions& options, const WebViewSetup& setup, Hooks hooks)
+    : label_(options.label), content_(adopt(webkit_user_content_manager_new())), hooks_(std::move(hooks)) {
+  add_script(content_.get(), setup.bootstrap_script);
+  if (setup.page_scripts) {
+    for (const auto& script : *setup.page_scripts) add_script(content_.get(), script);
+  }
+
+  // A related view shares the first view's web process, which makes a new window cheap;
+  // settings and scripts are given explicitly because a related view does not inherit them.
+  GObject* view = setup.related_view
+                      ? static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view",
+                                                           setup.related_view, "settings", setup.settings,
+                                                           "user-content-manager", content_.get(), nullptr))
+                      : static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context,
+                                                           "settings", setup.settings,
+                                                           "user-content-manager", content_.get(), nullptr));
+  view_ = WEBKIT_WEB_VIEW(view);
+
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(window_);
+  gtk_window_set_title(window, options.title.c_str());
+  gtk_window_set_default_size(window, options.width, options.height);
+  if (options.min_width > 0 || options.min_height > 0) {
+    GdkGeometry hints{};
+    hints.min_width = options.min_width;
+    hints.min_height = options.min_height;
+    gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  gtk_window_set_decorated(window, options.decorations);
+  gtk_window_set_resizable(window, options.resizable);
+  gtk_window_set_keep_above(window, options.always_on_top);
+  gtk_window_set_skip_taskbar_hint(window, options.skip_taskbar);
+  gtk_window_set_skip_pager_hint(window, options.skip_taskbar);
+  gtk_window_set_accept_focus(window, options.focus);
+  gtk_window_set_focus_on_map(window, options.focus);
+  if (options.has_position) gtk_window_move(window, options.x, options.y);
+  if (options.transparent) make_transparent(window_, view_);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+
+  g_signal_connect(window_, "delete-event", G_CALLBACK(&WebKitWindow::on_delete), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(&WebKitWindow::on_destroy), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebKitWindow::on_decide_policy), this);
+  g_signal_connect(view_, "permission-request", G_CALLBACK(&WebKitWindow::on_permission), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(&WebKitWindow::on_load_changed), this);
+
+  gtk_widget_show(GTK_WIDGET(view_));
+  webkit_web_view_load_uri(view_, setup.page_uri.c_str());
+  if (options.visible) show();
+}
+
+WebKitWindow::~WebKitWindow() {
+  if (!destroyed_) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    g_signal_handlers_disconnect_by_data(view_, this);
+    gtk_widget_destroy(window_);
+  }
+}
+
+void WebKitWindow::show() { gtk_widget_show(window_); }
+void WebKitWindow::hide() { gtk_widget_hide(window_); }
+void WebKitWindow::focus() {
+  gtk_widget_show(window_);
+  gtk_window_present(GTK_WINDOW(window_));
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+void WebKitWindow::unminimize() { gtk_window_deiconify(GTK_WINDOW(window_)); }
+void WebKitWindow::minimize() { gtk_window_iconify(GTK_WINDOW(window_)); }
+void WebKitWindow::close() {
+  if (!destroyed_) gtk_widget_destroy(window_);
+}
+void WebKitWindow::move(int x, int y) { gtk_window_move(GTK_WINDOW(window_), x, y); }
+bool WebKitWindow::is_visible() const { return gtk_widget_get_visible(window_); }
+bool WebKitWindow::has_focus() const { return gtk_window_has_toplevel_focus(GTK_WINDOW(window_)); }
+
+unsigned long WebKitWindow::native_id() const {
+  return platform::x11_window_id(gtk_widget_get_window(window_));
+}
+
+void WebKitWindow::eval(const std::string& script) {
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
+}
+
+void WebKitWindow::on_close_request(std::function<bool()> handler) { close_request_ = std::move(handler); }
+
+gboolean WebKitWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* window = static_cast<WebKitWindow*>(self);
+  try {
+    return window->close_request_ && window->close_request_() ? TRUE : FALSE;
+  } catch (const std::exception& error) {
+    g_printerr("close handler of %s failed: %s\n", window->label_.c_str(), error.what());
+    return FALSE;
+  }
+}
+
+void WebKitWindow::on_destroy(GtkWidget*, gpointer self) {
+  auto* window = static_cast<WebKitWindow*>(self);
+  window->destroyed_ = true;
+  if (window->hooks_.destroyed) window->hooks_.destroyed(window->label_);
+}
+
+gboolean WebKitWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                        WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  // Pages of other origins never load in our windows; links to them go through the opener.
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri && is_app_uri(uri)) {
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
+  }
+  return TRUE;
+}
+
+gboolean WebKitWindow::on_permission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+  const char* uri = webkit_web_view_get_uri(view);
+  const bool own_page = uri && is_app_uri(uri);
+  if (own_page && (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) ||
+                   WEBKIT_IS_MEDIA_KEY_SYSTEM_PERMISSION_REQUEST(request))) {
+    webkit_permission_request_allow(request);
+  } else {
+    webkit_permission_request_deny(request);
+  }
+  return TRUE;
+}
+
+void WebKitWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  auto* window = static_cast<WebKitWindow*>(self);
+  if (event == WEBKIT_LOAD_COMMITTED && window->hooks_.page_committed) {
+    window->hooks_.page_committed(window->label_);
+  }
+}
+
+}  // namespace ovra::shell

@@ -1,0 +1,110 @@
+// The page's end of the host bridge: calls travel as POSTs on the "ipc" scheme, events come
+// back as one fixed call of `dispatch`. Installed once per page by the page API script.
+
+export interface Boot {
+  invokeKey: string;
+  label: string;
+}
+
+export interface EventMessage {
+  event: string;
+  payload: unknown;
+  handlers: number[];
+}
+
+export type RawHandler = (event: string, payload: unknown) => void;
+
+export interface Internals {
+  readonly label: string;
+  invoke<T = unknown>(command: string, args?: unknown): Promise<T>;
+  registerHandler(handler: RawHandler): number;
+  unregisterHandler(id: number): void;
+  dispatch(message: EventMessage): void;
+}
+
+type Fetch = (input: string, init: RequestInit) => Promise<Response>;
+
+const IPC_BASE = "ipc://localhost/";
+const KEY_HEADER = "Ovra-Invoke-Key";
+
+// WebKitGTK crashes on Blob or File request bodies, so every body leaves as an ArrayBuffer.
+async function encodeBody(args: unknown): Promise<{ body: ArrayBuffer; type: string }> {
+  if (args instanceof ArrayBuffer) return { body: args, type: "application/octet-stream" };
+  if (ArrayBuffer.isView(args)) {
+    const view = new Uint8Array(args.buffer, args.byteOffset, args.byteLength);
+    return { body: view.slice().buffer, type: "application/octet-stream" };
+  }
+  if (typeof Blob !== "undefined" && args instanceof Blob) {
+    return { body: await args.arrayBuffer(), type: "application/octet-stream" };
+  }
+  const text = JSON.stringify(args ?? {});
+  return { body: new TextEncoder().encode(text).buffer as ArrayBuffer, type: "application/json" };
+}
+
+async function decodeReply(response: Response): Promise<unknown> {
+  const type = response.headers.get("Content-Type") ?? "";
+  if (type.startsWith("application/octet-stream")) return response.arrayBuffer();
+  const text = await response.text();
+  return text === "" ? null : JSON.parse(text);
+}
+
+export function createInternals(boot: Boot, fetchImpl: Fetch = (input, init) => fetch(input, init)): Internals {
+  const handlers = new Map<number, RawHandler>();
+  let nextHandler = 1;
+
+  return {
+    label: boot.label,
+
+    async invoke<T>(command: string, args?: unknown): Promise<T> {
+      const { body, type } = await encodeBody(args);
+      const response = await fetchImpl(IPC_BASE + encodeURIComponent(command), {
+        method: "POST",
+        body,
+        headers: { "Content-Type": type, [KEY_HEADER]: boot.invokeKey },
+      });
+      const value = await decodeReply(response);
+      // Failures arrive as the host's error text; reject with it as it is.
+      if (!response.ok) throw value;
+      return value as T;
+    },
+
+    registerHandler(handler: RawHandler): number {
+      const id = nextHandler++;
+      handlers.set(id, handler);
+      return id;
+    },
+
+    unregisterHandler(id: number): void {
+      handlers.delete(id);
+    },
+
+    dispatch(message: EventMessage): void {
+      for (const id of message.handlers) {
+        const handler = handlers.get(id);
+        if (!handler) continue;
+        try {
+          handler(message.event, message.payload);
+        } catch (error) {
+          console.error(`[events] handler for ${message.event} failed:`, error);
+        }
+      }
+    },
+  };
+}
+
+declare global {
+  interface Window {
+    __OVRA_BOOT__?: Boot;
+    __OVRA_INTERNALS__?: Internals;
+  }
+}
+
+// The page's one bridge: the installed one, or one made from the host's boot values.
+export function internals(): Internals {
+  if (!window.__OVRA_INTERNALS__) {
+    const boot = window.__OVRA_BOOT__;
+    if (!boot) throw new Error("the host bridge is not available in this page");
+    Object.defineProperty(window, "__OVRA_INTERNALS__", { value: createInternals(boot), configurable: false });
+  }
+  return window.__OVRA_INTERNALS__!;
+}

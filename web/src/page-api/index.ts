@@ -1,0 +1,44 @@
+// The page-global API installed into every page before its own scripts: the bridge itself and
+// `window.__OVRA__`, whose modules forward to the host's service commands.
+import { invoke } from "../lib/core";
+import { emit, emitTo, listen, once } from "../lib/event";
+import { internals } from "../lib/internals";
+import { getCurrentWindow } from "../lib/window";
+
+const snakeCase = (name: string) => name.replace(/[A-Z]/g, (letter) => `_${letter.toLowerCase()}`);
+
+// A module whose every method `fooBar(args)` calls "plugin:<module>|foo_bar".
+function forwarder(module: string): Record<string, (args?: Record<string, unknown>) => Promise<unknown>> {
+  return new Proxy(
+    {},
+    {
+      get: (_target, property) =>
+        typeof property === "string" ? (args?: Record<string, unknown>) => invoke(`plugin:${module}|${snakeCase(property)}`, args) : undefined,
+    },
+  );
+}
+
+const coreModules = ["app", "dpi", "image", "menu", "mocks", "path", "tray", "webview", "webviewWindow"];
+const serviceModules: Record<string, string> = {
+  autostart: "autostart",
+  dialog: "dialog",
+  fs: "fs",
+  globalShortcut: "global-shortcut",
+  http: "http",
+  notification: "notification",
+  opener: "opener",
+};
+
+export function installPageApi(): void {
+  internals();
+  const api: Record<string, unknown> = {
+    core: { invoke },
+    event: { listen, once, emit, emitTo },
+    window: { getCurrentWindow },
+  };
+  for (const module of coreModules) api[module] = forwarder(snakeCase(module));
+  for (const [property, module] of Object.entries(serviceModules)) api[property] = forwarder(module);
+  Object.defineProperty(window, "__OVRA__", { value: Object.freeze(api), configurable: false });
+}
+
+if (typeof window !== "undefined" && window.__OVRA_BOOT__) installPageApi();
