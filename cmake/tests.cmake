@@ -19,3 +19,15 @@ foreach(test_script ${OVRA_INTEGRATION_TESTS})
     TIMEOUT 180
     ENVIRONMENT "OVRA_BIN=$<TARGET_FILE:ovra>;OVRA_BUILD_DIR=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")
 endforeach()
+
+# Shell tests with real windows and web views, each run under its own Xvfb.
+file(GLOB OVRA_SHELL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/shell/*.cpp)
+add_executable(ovra_shell_tests ${OVRA_SHELL_TEST_SOURCES})
+target_compile_options(ovra_shell_tests PRIVATE ${OVRA_WARNINGS})
+target_link_libraries(ovra_shell_tests PRIVATE ovra_lib GTest::gtest GTest::gtest_main)
+set_target_properties(ovra_shell_tests PROPERTIES
+  CROSSCOMPILING_EMULATOR "${CMAKE_SOURCE_DIR}/tests/shell/under_xvfb.sh")
+gtest_discover_tests(ovra_shell_tests
+  DISCOVERY_TIMEOUT 60
+  TEST_PREFIX "shell."
+  PROPERTIES TIMEOUT 90 RUN_SERIAL TRUE)

@@ -27,7 +27,9 @@ GObjectPtr<WebKitURISchemeResponse> make_response(Bytes body, int status, const 
 }
 
 void finish(WebKitURISchemeRequest* request, GObjectPtr<WebKitURISchemeResponse> response,
-            SoupMessageHeaders* headers) {
+            SoupMessageHeaders* headers, const char* content_type) {
+  // The page reads the type from the headers, which replace what set_content_type stored.
+  soup_message_headers_replace(headers, "Content-Type", content_type);
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
@@ -270,7 +272,7 @@ void Application::handle_ipc(WebKitURISchemeRequest* request) {
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   if (g_strcmp0(method, "OPTIONS") == 0) {
-    finish(request, make_response({}, 204, "text/plain"), cors_headers());
+    finish(request, make_response({}, 204, "text/plain"), cors_headers(), "text/plain");
     return;
   }
   const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
@@ -317,7 +319,7 @@ void Application::handle_ipc(WebKitURISchemeRequest* request) {
           break;
         }
       }
-      finish(held.get(), make_response(std::move(body), status, type), cors_headers());
+      finish(held.get(), make_response(std::move(body), status, type), cors_headers(), type);
     });
   });
   dispatch(std::move(call), page_uri);
@@ -352,7 +354,8 @@ void Application::handle_asset(WebKitURISchemeRequest* request) {
   const bool local_host = uri && g_strcmp0(g_uri_get_host(uri), "localhost") == 0;
   if (uri) g_uri_unref(uri);
   if (!local_host || !context_.assets) {
-    finish(request, make_response({}, 404, "text/plain"), soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE));
+    finish(request, make_response({}, 404, "text/plain"), soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE),
+           "text/plain");
     return;
   }
   auto asset = context_.assets(webkit_uri_scheme_request_get_path(request));
@@ -368,7 +371,7 @@ void Application::handle_asset(WebKitURISchemeRequest* request) {
     soup_message_headers_append(headers, "Content-Security-Policy", context_.content_security_policy.c_str());
   }
   const std::string type = asset->content_type;
-  finish(request, make_response(std::move(asset->body), 200, type.c_str()), headers);
+  finish(request, make_response(std::move(asset->body), 200, type.c_str()), headers, type.c_str());
 }
 
 }  // namespace ovra::shell
