@@ -1,0 +1,55 @@
+import { readFileSync } from 'node:fs';
+import { resolve } from 'node:path';
+import tailwindcss from '@tailwindcss/vite';
+import type { Plugin } from 'vite';
+import { defineConfig } from 'vitest/config';
+
+const root = import.meta.dirname;
+
+// The outside hosts are shared with the host build; a test build points both at its fakes.
+const hostsFile = process.env.OVRA_HOSTS_FILE ?? resolve(root, '../config/hosts.json');
+const hosts = JSON.parse(readFileSync(hostsFile, 'utf8')) as Record<string, string>;
+
+const FONT_ORIGIN_TOKEN = '%OVRA_FONT_STYLES_ORIGIN%';
+
+// The style sheet names the web-font service by a token, so its origin stays the one
+// that the host's content-security policy admits.
+function fontOrigin(origin: string | undefined): Plugin {
+  if (!origin) throw new Error(`${hostsFile} has no "fontStyles" origin`);
+  return {
+    name: 'ovra-font-origin',
+    enforce: 'pre',
+    transform(code, id) {
+      if (!id.endsWith('.css') || !code.includes(FONT_ORIGIN_TOKEN)) return null;
+      return { code: code.replaceAll(FONT_ORIGIN_TOKEN, origin), map: null };
+    },
+  };
+}
+
+const pages = {
+  main: 'index.html',
+  input: 'input.html',
+  listening: 'listening.html',
+  loading: 'loading.html',
+  popup: 'popup.html',
+};
+
+export default defineConfig({
+  plugins: [fontOrigin(hosts.fontStyles), tailwindcss()],
+  esbuild: { jsx: 'automatic' },
+  define: { __OVRA_HOSTS__: JSON.stringify(hosts) },
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    // The web engine preloads modules natively; the polyfill would only add code to every entry.
+    modulePreload: { polyfill: false },
+    rollupOptions: {
+      input: Object.fromEntries(Object.entries(pages).map(([name, file]) => [name, resolve(root, file)])),
+    },
+  },
+  test: {
+    environment: 'happy-dom',
+    setupFiles: ['./src/test/setup.ts'],
+    include: ['src/**/*.test.{ts,tsx}', 'tests/**/*.test.ts'],
+  },
+});
