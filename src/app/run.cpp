@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/command_table.hpp"
 #include "app/context_thread.hpp"
 #include "app/shell_context.hpp"
 #include "desktop/analytics.hpp"
@@ -15,6 +16,7 @@ int run() {
     desktop::start_analytics();
 
     shell::AppBuilder builder;
+    builder.commands(invoke_handler);
     auto context = build_context_on_thread(
         [] { return context::build_app_context(context::EmbeddedAssetTable::built_in()); });
 

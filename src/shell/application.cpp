@@ -290,7 +290,8 @@ void Application::handle_ipc(WebKitURISchemeRequest* request) {
   if (g_strcmp0(content_type, "application/octet-stream") == 0) {
     call.payload = std::move(*body);
   } else {
-    Json args = body->empty() ? Json::object() : Json::parse(body->begin(), body->end(), nullptr, false);
+    call.json_text.assign(body->begin(), body->end());
+    Json args = body->empty() ? Json::object() : Json::parse(call.json_text, nullptr, false);
     if (args.is_discarded()) return refuse(request, "the call's arguments are not JSON");
     call.payload = std::move(args);
   }
@@ -328,7 +329,7 @@ void Application::handle_ipc(WebKitURISchemeRequest* request) {
 void Application::dispatch(CommandCall call, const std::string& page_url) {
   const std::string& name = call.name;
   if (name.rfind(plugin_prefix, 0) != 0) {
-    if (!commands_ || !commands_(call)) call.responder.reject("Command " + name + " not found");
+    if (!commands_ || !commands_(*this, call)) call.responder.reject("Command " + name + " not found");
     return;
   }
   std::optional<GrantedScopes> scopes;

@@ -23,7 +23,7 @@
 namespace ovra::shell {
 
 // Takes a host command; false when the name is not one of the host's.
-using CommandHandler = std::function<bool(CommandCall&)>;
+using CommandHandler = std::function<bool(AppHandle&, CommandCall&)>;
 // Runs once, on the main thread, right after the main window is built.
 using SetupStep = std::function<Result<void>(AppHandle&)>;
 

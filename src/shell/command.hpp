@@ -50,6 +50,7 @@ struct CommandCall {
   std::string name;          // e.g. "load_config" or "plugin:window|close"
   std::string window_label;  // the calling window
   Payload payload;
+  std::string json_text;  // the arguments as sent, for decoders that must see repeated keys
   Responder responder;
 
   // The JSON arguments, or an empty object for a bytes payload.

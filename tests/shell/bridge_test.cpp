@@ -51,7 +51,7 @@ TEST(Bridge, CallsRepliesErrorsAndEventsBetweenRealPages) {
   Reports reports;
   AppBuilder builder;
   Application* running = nullptr;
-  builder.commands([&](CommandCall& call) {
+  builder.commands([&](AppHandle&, CommandCall& call) {
     if (call.name == "echo") {
       call.responder.resolve(call.args());
     } else if (call.name == "fail") {

@@ -1,0 +1,33 @@
+// Reading a host command's arguments from its call, with the failure texts pages receive.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "shell/command.hpp"
+#include "shell/result.hpp"
+
+namespace ovra::app {
+
+// "invalid args `{key}` for command `{command}`: {inner}"
+Error invalid_args(std::string_view key, std::string_view command, std::string_view inner);
+
+// The raw value under `key`: refused for a bytes payload and when the key is missing.
+Result<const shell::Json*> argument(const shell::CommandCall& call, std::string_view key);
+
+Result<std::string> text_argument(const shell::CommandCall& call, std::string_view key);
+Result<bool> bool_argument(const shell::CommandCall& call, std::string_view key);
+// Any JSON value, null included; it must be present.
+Result<shell::Json> json_argument(const shell::CommandCall& call, std::string_view key);
+
+// A record decoded from the call's text by `decode(text, key)`, after the presence checks.
+template <class Decode>
+auto record_argument(const shell::CommandCall& call, std::string_view key, Decode decode)
+    -> decltype(decode(std::string_view(), key)) {
+  if (auto present = argument(call, key); !present) return Error{present.error()};
+  auto record = decode(std::string_view(call.json_text), key);
+  if (!record) return invalid_args(key, call.name, record.error());
+  return record;
+}
+
+}  // namespace ovra::app
