@@ -122,14 +122,17 @@ export function ModelSelect({
     };
   }, [open, place]);
 
-  useEffect(() => {
-    if (open) searchRef.current?.focus();
-  }, [open]);
+  // The list is drawn once its placement is known, right after it opens.
+  const listShown = open && placement !== null;
 
   useEffect(() => {
-    if (!open || active < 0) return;
+    if (listShown) searchRef.current?.focus();
+  }, [listShown]);
+
+  useEffect(() => {
+    if (!listShown || active < 0) return;
     optionRefs.current[active]?.scrollIntoView?.({ block: "nearest", behavior: "smooth" });
-  }, [open, active]);
+  }, [listShown, active]);
 
   useEffect(() => {
     if (!open) return;
