@@ -26,15 +26,14 @@ export function useToasts() {
     setToasts((list) => list.filter((toast) => toast.id !== id));
   }, []);
 
-  return useMemo(
+  const shortcuts = useMemo(
     () => ({
-      toasts,
-      showToast,
-      hideToast,
       success: (message: string) => showToast(message, "success"),
       error: (message: string) => showToast(message, "error"),
       info: (message: string) => showToast(message, "info"),
     }),
-    [toasts, showToast, hideToast],
+    [showToast],
   );
+
+  return { toasts, showToast, hideToast, ...shortcuts };
 }
