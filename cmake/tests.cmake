@@ -5,7 +5,7 @@ file(GLOB_RECURSE OVRA_UNIT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/t
 add_executable(ovra_unit_tests ${OVRA_UNIT_TEST_SOURCES})
 target_compile_options(ovra_unit_tests PRIVATE ${OVRA_WARNINGS})
 target_link_libraries(ovra_unit_tests PRIVATE ovra_lib GTest::gtest GTest::gtest_main)
-gtest_discover_tests(ovra_unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 60)
+gtest_discover_tests(ovra_unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 60 LABELS unit)
 
 # Integration tests: one script per case under tests/integration, each run under Xvfb by the
 # harness with the built executable.
@@ -17,6 +17,9 @@ foreach(test_script ${OVRA_INTEGRATION_TESTS})
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/integration)
   set_tests_properties(integration.${test_name} PROPERTIES
     TIMEOUT 180
+    LABELS integration
+    # Each starts its own X server, but they share the machine's few cores: one at a time.
+    RESOURCE_LOCK desktop
     ENVIRONMENT "OVRA_BIN=$<TARGET_FILE:ovra>;OVRA_BUILD_DIR=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")
 endforeach()
 
