@@ -1,0 +1,99 @@
+#include "desktop/installation_id.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+
+#include "desktop_test_env.hpp"
+
+namespace ovra::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ScopedEnv;
+using test::TempDir;
+
+bool is_uuid_v4(const std::string& id) {
+  static const std::regex uuid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+  return std::regex_match(id, uuid);
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void write_file(const fs::path& path, const std::string& content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+class InstallationIdTest : public ::testing::Test {
+ protected:
+  TempDir home;
+  ScopedEnv config{"XDG_CONFIG_HOME", home.path().string()};
+  fs::path id_file = home.path() / "ovra" / "analytics_id";
+};
+
+TEST_F(InstallationIdTest, CreatesAnIdAndReusesIt) {
+  const std::string id = analytics_distinct_id();
+  EXPECT_TRUE(is_uuid_v4(id)) << id;
+  EXPECT_EQ(read_file(id_file), id);  // no line break after it
+  EXPECT_EQ(analytics_distinct_id(), id);
+}
+
+TEST_F(InstallationIdTest, StoredIdIsTrimmedAndLeftAsItIs) {
+  struct Case {
+    const char* stored;
+    const char* id;
+  };
+  const Case cases[] = {
+      {"  1b4e28ba-2fa1-11d2-883f-0016d3cca427 \n", "1b4e28ba-2fa1-11d2-883f-0016d3cca427"},
+      {"\xC2\xA0id\xE3\x80\x80\r\n", "id"},  // no-break and ideographic spaces
+      {" \t\n", ""},                         // only white space: an empty id, not a new one
+  };
+  for (const Case& c : cases) {
+    write_file(id_file, c.stored);
+    EXPECT_EQ(analytics_distinct_id(), c.id) << c.stored;
+    EXPECT_EQ(read_file(id_file), c.stored);
+  }
+}
+
+TEST_F(InstallationIdTest, UnreadableIdIsReplaced) {
+  write_file(id_file, "\xFF\xFE not utf-8");
+  const std::string id = analytics_distinct_id();
+  EXPECT_TRUE(is_uuid_v4(id)) << id;
+  EXPECT_EQ(read_file(id_file), id);
+}
+
+TEST_F(InstallationIdTest, IdThatCannotBeStoredIsNewEachTime) {
+  // Both hold as root too: a file where the folder should be, a folder where the file should be.
+  const std::function<void()> blockers[] = {
+      [&] { write_file(home.path() / "ovra", "not a folder"); },
+      [&] { fs::create_directories(id_file); },
+  };
+  for (const auto& block : blockers) {
+    fs::remove_all(home.path() / "ovra");
+    block();
+    const std::string first = analytics_distinct_id();
+    const std::string second = analytics_distinct_id();
+    EXPECT_TRUE(is_uuid_v4(first)) << first;
+    EXPECT_TRUE(is_uuid_v4(second)) << second;
+    EXPECT_NE(first, second);
+  }
+}
+
+TEST(InstallationIdDeathTest, NoConfigFolderEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+  ScopedEnv home("HOME", std::nullopt);
+  EXPECT_EXIT(analytics_distinct_id(), ::testing::ExitedWithCode(101), "Failed to get config directory");
+}
+
+}  // namespace
+}  // namespace ovra::desktop
