@@ -1,0 +1,182 @@
+#include "context/url_pattern.hpp"
+
+#include <algorithm>
+#include <optional>
+
+namespace ovra::context {
+namespace {
+
+// "*" matches any run of characters; everything else matches itself.
+bool glob_match(std::string_view pattern, std::string_view text) {
+  std::size_t p = 0, t = 0;
+  std::optional<std::size_t> star;
+  std::size_t star_text = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      star_text = t;
+    } else if (p < pattern.size() && pattern[p] == text[t]) {
+      ++p;
+      ++t;
+    } else if (star) {
+      p = *star + 1;
+      t = ++star_text;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+bool is_name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+}
+
+// Pattern syntax that this subset does not take: groups, regular expressions, modifiers,
+// escapes and named parts.
+Result<void> check_syntax(std::string_view component) {
+  for (std::size_t i = 0; i < component.size(); ++i) {
+    const auto c = static_cast<unsigned char>(component[i]);
+    const bool named = c == ':' && i + 1 < component.size() && is_name_char(component[i + 1]);
+    if (c >= 0x80 || c < 0x20 || named || std::string_view("(){}+?\\").find(static_cast<char>(c)) != std::string_view::npos) {
+      return fail("unsupported URL pattern syntax: " + std::string(component));
+    }
+  }
+  return {};
+}
+
+// Literal runs are canonicalised as the URL parser would write them; wildcards stay.
+std::string encode_literals(std::string_view component, EncodeSet set) {
+  std::string out;
+  std::size_t start = 0;
+  while (start <= component.size()) {
+    const auto star = component.find('*', start);
+    const auto end = star == std::string_view::npos ? component.size() : star;
+    out += percent_encode(component.substr(start, end - start), set);
+    if (star == std::string_view::npos) break;
+    out += '*';
+    start = star + 1;
+  }
+  return out;
+}
+
+std::string lowered(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; });
+  return out;
+}
+
+}  // namespace
+
+Result<UrlPattern> UrlPattern::create(std::string_view text) {
+  const auto bad = [&](std::string_view why) { return fail("invalid URL pattern " + std::string(text) + ": " + std::string(why)); };
+  const auto colon = text.find(':');
+  if (colon == std::string_view::npos || colon == 0) return bad("no scheme");
+  const auto scheme = lowered(text.substr(0, colon));
+  if (!std::all_of(scheme.begin(), scheme.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+      }) || !(scheme[0] >= 'a' && scheme[0] <= 'z')) {
+    return bad("the scheme must be literal");
+  }
+  const bool special = is_special_scheme(scheme);
+  UrlPattern pattern;
+  auto& parts = pattern.components_;
+  std::array<bool, count> given{};
+  parts[protocol] = scheme;
+  given[protocol] = true;
+
+  auto rest = text.substr(colon + 1);
+  std::optional<std::string_view> search_text, hash_text;
+  if (const auto at = rest.find('#'); at != std::string_view::npos) {
+    hash_text = rest.substr(at + 1);
+    rest = rest.substr(0, at);
+  }
+  if (const auto at = rest.find('?'); at != std::string_view::npos) {
+    search_text = rest.substr(at + 1);
+    rest = rest.substr(0, at);
+  }
+
+  if (rest.starts_with("//")) {
+    rest.remove_prefix(2);
+    const auto end = std::min(rest.find('/'), rest.size());
+    auto authority = rest.substr(0, end);
+    rest.remove_prefix(end);
+    if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
+      const auto userinfo = authority.substr(0, at);
+      const auto split = userinfo.find(':');
+      parts[username] = encode_literals(userinfo.substr(0, split), EncodeSet::userinfo);
+      given[username] = true;
+      if (split != std::string_view::npos) {
+        parts[password] = encode_literals(userinfo.substr(split + 1), EncodeSet::userinfo);
+        given[password] = true;
+      }
+      authority.remove_prefix(at + 1);
+    }
+    // An IPv6 host would need the pattern syntax's escapes, which this subset does not take.
+    if (authority.starts_with('[')) return bad("IPv6 hosts are not supported");
+    const auto port_colon = authority.find(':');
+    const auto host = authority.substr(0, port_colon);
+    if (auto syntax = check_syntax(host); !syntax) return bad(syntax.error());
+    if (host.find('*') == std::string_view::npos) {
+      auto canonical = parse_host(host, special);
+      if (!canonical) return bad(canonical.error());
+      parts[hostname] = *canonical;
+    } else {
+      parts[hostname] = special ? lowered(host) : std::string(host);
+    }
+    given[hostname] = true;
+    if (port_colon != std::string_view::npos) {
+      const auto port_text = authority.substr(port_colon + 1);
+      if (!std::all_of(port_text.begin(), port_text.end(), [](char c) { return (c >= '0' && c <= '9') || c == '*'; })) {
+        return bad("invalid port");
+      }
+      parts[port] = std::string(port_text);
+      if (!port_text.empty() && port_text.find('*') == std::string_view::npos) {
+        const auto value = std::stoul(std::string(port_text.substr(0, 6)));
+        if (value > 65535) return bad("invalid port");
+        // The scheme's default port is no port, as in a parsed URL.
+        parts[port] = value == default_port(scheme) ? "" : std::to_string(value);
+      }
+      given[port] = true;
+    }
+  } else if (!rest.empty() || search_text || hash_text) {
+    // No authority: the pattern admits only URLs without a host.
+    given[hostname] = true;
+  }
+  if (given[hostname] && !given[port]) given[port] = true;  // port stays "": the default port only
+  if (!rest.empty()) {
+    if (auto syntax = check_syntax(rest); !syntax) return bad(syntax.error());
+    parts[pathname] = encode_literals(rest, special ? EncodeSet::path : EncodeSet::c0_control);
+    given[pathname] = true;
+  }
+  if (search_text) {
+    if (auto syntax = check_syntax(*search_text); !syntax) return bad(syntax.error());
+    parts[search] = encode_literals(*search_text, special ? EncodeSet::special_query : EncodeSet::query);
+  }
+  if (hash_text) {
+    if (auto syntax = check_syntax(*hash_text); !syntax) return bad(syntax.error());
+    parts[hash] = encode_literals(*hash_text, EncodeSet::fragment);
+  }
+
+  for (int c = 0; c < count; ++c) {
+    if (!given[c] && c != search && c != hash && c != pathname) parts[c] = "*";
+  }
+  // Left out, empty, or a bare "/" path: any path, query and fragment.
+  if (parts[pathname].empty() || parts[pathname] == "/") parts[pathname] = "*";
+  if (parts[search].empty()) parts[search] = "*";
+  if (parts[hash].empty()) parts[hash] = "*";
+  return pattern;
+}
+
+bool UrlPattern::test(const UrlRecord& url) const {
+  const std::array<std::string, count> values{url.scheme,     url.username,  url.password,
+                                              url.hostname(), url.port_text(), url.pathname(),
+                                              url.query.value_or(""), url.fragment.value_or("")};
+  for (int c = 0; c < count; ++c) {
+    if (!glob_match(components_[c], values[c])) return false;
+  }
+  return true;
+}
+
+}  // namespace ovra::context
