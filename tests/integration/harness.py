@@ -403,6 +403,21 @@ def stop_process_group(process, grace=3.0):
     except (ProcessLookupError, PermissionError):
         pass
     process.wait()
+    # Killed members vanish asynchronously; an unreaped zombie may linger, so the wait is bounded.
+    try:
+        wait_until(lambda: not _group_exists(group), grace, f"process group {group} to end")
+    except TimeoutError:
+        pass
+
+
+def _group_exists(group):
+    try:
+        os.killpg(group, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        pass
+    return True
 
 
 class App:
