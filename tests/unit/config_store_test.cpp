@@ -1,0 +1,303 @@
+// config.json in a temporary home: load, save, update and the report, with their exact texts.
+#include "settings/config_store.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "settings_test_home.hpp"
+
+namespace ovra::settings {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
+}
+
+void write_all(const fs::path& path, const std::string& contents) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << contents;
+}
+
+Config sample(std::string api_key = "main-key") {
+  Config config;
+  config.api_key = std::move(api_key);
+  config.personality = "balanced";
+  config.hotkey = "Alt+Space";
+  config.provider = "openai";
+  config.model = "openai/gpt-4o";
+  return config;
+}
+
+class ConfigStore : public testing::Test {
+ protected:
+  std::string quoted_path() const { return "\"" + home.config_file().string() + "\""; }
+  void store(const Config& config) {
+    write_all(home.config_file(), config_to_pretty_json(config));
+  }
+
+  test::TempHome home;
+};
+
+TEST_F(ConfigStore, WithoutAFileLoadsNothingAndSaveCreatesIt) {
+  testing::internal::CaptureStdout();
+  auto loaded = load_config();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Loading config from: " + quoted_path() + "\nConfig file does not exist\n");
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  EXPECT_FALSE(loaded->has_value());
+  EXPECT_EQ(debug_config(), "Config path: " + quoted_path() + "\nConfig exists: false\n");
+  auto updated = update_question_input("audio");
+  ASSERT_FALSE(updated.ok());
+  EXPECT_EQ(updated.error(), "Config file not found; complete setup first.");
+
+  testing::internal::CaptureStdout();
+  auto saved = save_config(sample());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Saving config to: " + quoted_path() + "\nAudio API Key length: 0\nConfig saved successfully\n");
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  EXPECT_EQ(fs::status(home.settings_folder()).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(home.config_file()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(ConfigStore, SavesThePrettyFormAndLoadsTheSameRecord) {
+  Config config = sample("k\xC3\xA9y");  // 4 bytes, 3 characters
+  config.audio_api_key = "audio-key";
+  config.audio_provider = "elevenlabs";
+  config.input_mode = config.question_input = "audio";
+  ASSERT_TRUE(save_config(config).ok());
+  EXPECT_EQ(read_all(home.config_file()), config_to_pretty_json(config));
+
+  testing::internal::CaptureStdout();
+  auto loaded = load_config();
+  std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  ASSERT_TRUE(loaded->has_value());
+  EXPECT_EQ(**loaded, config);
+  EXPECT_EQ(out, "Loading config from: " + quoted_path() +
+                     "\nConfig parsed successfully\nMain API Key length: 4\nAudio API Key length: 9\n"
+                     "Audio Provider: Some(\"elevenlabs\")\nProvider: openai\nModel: openai/gpt-4o\n");
+  EXPECT_EQ(debug_config(), "Config path: " + quoted_path() +
+                                "\nConfig exists: true\nConfig parsed successfully!\nAPI Key length: 4\n"
+                                "Provider: openai\nModel: openai/gpt-4o\nPersonality: balanced\n"
+                                "Audio API Key length: 9\n");
+}
+
+TEST_F(ConfigStore, HandEditedFileLoadsAndTheNextSaveRewritesIt) {
+  write_all(home.config_file(),
+            "[\"k\", \"p\", \"h\", true]");  // array form, defaults for the rest
+  auto loaded = load_config();
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  EXPECT_EQ((*loaded)->provider, "google");
+
+  write_all(home.config_file(),
+            R"({"apiKey":"k","personality":"p","hotkey":"h","launchOnStartup":false,"unknown":[1,2]})");
+  loaded = load_config();
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  ASSERT_TRUE(save_config(**loaded).ok());
+  std::string text = read_all(home.config_file());
+  EXPECT_EQ(text.find("unknown"), std::string::npos);
+  EXPECT_NE(text.find("\n  \"audioModel\": null\n}"), std::string::npos);
+}
+
+struct BadFile {
+  std::string name;
+  std::string contents;
+  std::string load_error;
+  std::string debug_line;
+};
+
+class ConfigStoreBadFile : public ConfigStore, public testing::WithParamInterface<BadFile> {};
+
+TEST_P(ConfigStoreBadFile, LoadAndUpdateFailAndTheReportSaysWhy) {
+  write_all(home.config_file(), GetParam().contents);
+  auto loaded = load_config();
+  ASSERT_FALSE(loaded.ok());
+  EXPECT_EQ(loaded.error(), GetParam().load_error);
+  auto updated = update_question_input("text");
+  ASSERT_FALSE(updated.ok());
+  EXPECT_EQ(updated.error(), GetParam().load_error);
+  EXPECT_EQ(read_all(home.config_file()), GetParam().contents);
+  EXPECT_EQ(debug_config(), "Config path: " + quoted_path() + "\nConfig exists: true\n" + GetParam().debug_line + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConfigStoreBadFile,
+    testing::Values(
+        BadFile{"Empty", "", "Failed to parse config: EOF while parsing a value at line 1 column 0",
+                "Failed to parse config: EOF while parsing a value at line 1 column 0"},
+        BadFile{"ByteOrderMark", "\xEF\xBB\xBF{}", "Failed to parse config: expected value at line 1 column 1",
+                "Failed to parse config: expected value at line 1 column 1"},
+        BadFile{"NotUtf8", "{\"apiKey\":\"\xFF\"}", "Failed to read config: stream did not contain valid UTF-8",
+                "Failed to read config file: stream did not contain valid UTF-8"},
+        BadFile{"Surrogate", "{\"apiKey\":\"\xED\xA0\x80\"}", "Failed to read config: stream did not contain valid UTF-8",
+                "Failed to read config file: stream did not contain valid UTF-8"},
+        BadFile{"Duplicate", R"({"apiKey":"a","apiKey":"b"})", "Failed to parse config: duplicate field `apiKey` at line 1 column 22",
+                "Failed to parse config: duplicate field `apiKey` at line 1 column 22"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(ConfigStore, OneLetterAfterTheSavedRecordIsTrailing) {
+  Config config = sample();
+  write_all(home.config_file(), config_to_pretty_json(config) + "x");
+  auto loaded = load_config();
+  ASSERT_FALSE(loaded.ok());
+  EXPECT_EQ(loaded.error(), "Failed to parse config: trailing characters at line 16 column 2");
+  write_all(home.config_file(), config_to_pretty_json(config) + "\r\n\t \n");
+  EXPECT_TRUE(load_config().ok());
+}
+
+TEST_F(ConfigStore, ADirectoryInPlaceOfTheFileFailsEveryCommand) {
+  fs::create_directories(home.config_file());
+  auto loaded = load_config();
+  ASSERT_FALSE(loaded.ok());
+  EXPECT_EQ(loaded.error(), "Failed to read config: Is a directory");
+  auto saved = save_config(sample());
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error(), "Failed to write config: Is a directory");
+  // The failed rename leaves no temporary file behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(home.settings_folder()), fs::directory_iterator()), 1);
+  EXPECT_EQ(debug_config(), "Config path: " + quoted_path() +
+                                "\nConfig exists: true\nFailed to read config file: Is a directory\n");
+}
+
+TEST_F(ConfigStore, WithoutAnyHomeFolderTheCommandsFail) {
+  ::unsetenv("HOME");
+  ::unsetenv("XDG_CONFIG_HOME");
+  auto loaded = load_config();
+  ASSERT_FALSE(loaded.ok());
+  EXPECT_EQ(loaded.error(), "Failed to read config: Failed to get config directory");
+  auto saved = save_config(sample());
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error(), "Failed to write config: Failed to get config directory");
+  EXPECT_EQ(debug_config(), "Failed to get config directory\n");
+}
+
+struct ModePair {
+  std::string input_mode, question_input, loaded;
+};
+
+TEST_F(ConfigStore, LoadBringsTheModesIntoLineWithoutWriting) {
+  for (const auto& [input_mode, question_input, expected] : std::vector<ModePair>{
+           {"audio", "text", "audio"}, {"text", "audio", "audio"}, {"audio", "audio", "audio"},
+           {"text", "text", "text"}, {"Audio", "Audio", "text"}, {"", "audio", "audio"}}) {
+    Config config = sample();
+    config.input_mode = input_mode;
+    config.question_input = question_input;
+    store(config);
+    auto loaded = load_config();
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    EXPECT_EQ((*loaded)->input_mode, expected) << input_mode << "/" << question_input;
+    EXPECT_EQ((*loaded)->question_input, expected) << input_mode << "/" << question_input;
+    EXPECT_EQ(read_all(home.config_file()), config_to_pretty_json(config));
+  }
+}
+
+TEST_F(ConfigStore, UpdateQuestionInputSetsBothModes) {
+  store(sample());
+  ASSERT_TRUE(update_question_input("audio").ok());
+  auto stored = parse_config_json(read_all(home.config_file()));
+  ASSERT_TRUE(stored.ok());
+  EXPECT_EQ(stored->question_input, "audio");
+  EXPECT_EQ(stored->input_mode, "audio");
+  EXPECT_EQ(stored->api_key, "main-key");
+
+  ASSERT_TRUE(update_question_input("text").ok());
+  stored = parse_config_json(read_all(home.config_file()));
+  ASSERT_TRUE(stored.ok());
+  EXPECT_EQ(stored->question_input, "text");
+  EXPECT_EQ(stored->input_mode, "text");
+
+  std::string before = read_all(home.config_file());
+  for (std::string bad : {"Audio", "voice", ""}) {
+    auto updated = update_question_input(bad);
+    ASSERT_FALSE(updated.ok());
+    EXPECT_EQ(updated.error(), R"(question_input must be "text" or "audio")");
+    EXPECT_EQ(updated.error().size(), 40u);
+  }
+  EXPECT_EQ(read_all(home.config_file()), before);
+}
+
+TEST_F(ConfigStore, NoOutputHoldsAnyPartOfAKey) {
+  // Every 4-byte slice holds a character that no path, number or word of the output has.
+  const std::string main_key = "a#7Q!x@9%Zp&w~3^";
+  const std::string audio_key = "B%4k&Yq#8!zT@1~e";
+  Config config = sample(main_key);
+  config.audio_api_key = audio_key;
+  config.audio_provider = "openai";
+
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  std::string report;
+  {
+    ASSERT_TRUE(save_config(config).ok());
+    ASSERT_TRUE(load_config().ok());
+    ASSERT_TRUE(update_question_input("audio").ok());
+    report = debug_config();
+    // A key where a boolean belongs: the parse error must not quote it.
+    write_all(home.config_file(), R"(["k","p","h",")" + main_key + R"("])");
+    auto misplaced = load_config();
+    ASSERT_FALSE(misplaced.ok());
+    report += misplaced.error() + debug_config();
+  }
+  std::string out = testing::internal::GetCapturedStdout();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(out.find("Main API Key length: 16"), std::string::npos);
+  for (const std::string& key : {main_key, audio_key}) {
+    for (std::size_t i = 0; i + 4 <= key.size(); ++i) {
+      std::string slice = key.substr(i, 4);
+      EXPECT_EQ(out.find(slice), std::string::npos) << slice;
+      EXPECT_EQ(err.find(slice), std::string::npos) << slice;
+      EXPECT_EQ(report.find(slice), std::string::npos) << slice;
+    }
+  }
+}
+
+// A save that dies part-way through its write leaves the previous settings whole. The file-size
+// limit kills the writer (SIGXFSZ) at a known byte, also when running as root.
+TEST_F(ConfigStore, SaveKilledMidWriteLeavesThePreviousFile) {
+  Config previous = sample("previous");
+  ASSERT_TRUE(save_config(previous).ok());
+  std::string before = read_all(home.config_file());
+  Config next = sample("next");
+  next.personality = std::string(1 << 20, 'p');
+
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+    rlimit limit{64 * 1024, 64 * 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    (void)save_config(next);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+
+  EXPECT_TRUE(read_all(home.config_file()) == before);  // not printed: a torn file is long
+  testing::internal::CaptureStdout();
+  auto loaded = load_config();
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  EXPECT_EQ(**loaded, previous);
+  // The next save still goes through.
+  ASSERT_TRUE(save_config(next).ok());
+  EXPECT_TRUE(read_all(home.config_file()) == config_to_pretty_json(next));
+}
+
+}  // namespace
+}  // namespace ovra::settings
