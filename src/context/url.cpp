@@ -20,12 +20,6 @@ int hex_value(char c) {
   return to_lower(c) - 'a' + 10;
 }
 
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), to_lower);
-  return out;
-}
-
 bool in_set(unsigned char c, EncodeSet set) {
   if (c < 0x20 || c > 0x7e) return true;
   auto any_of = [c](std::string_view chars) { return chars.find(static_cast<char>(c)) != std::string_view::npos; };
@@ -257,20 +251,10 @@ bool is_forbidden_domain_code_point(char c) {
   return is_forbidden_host_code_point(c) || byte < 0x20 || c == '%' || byte == 0x7f;
 }
 
-Result<std::uint16_t> parse_port(std::string_view text) {
-  if (!std::all_of(text.begin(), text.end(), is_ascii_digit)) return fail("invalid port: " + std::string(text));
-  unsigned long value = 0;
-  for (const char c : text) {
-    value = value * 10 + static_cast<unsigned long>(c - '0');
-    if (value > 65535) return fail("invalid port: " + std::string(text));
-  }
-  return static_cast<std::uint16_t>(value);
-}
-
-bool is_single_dot(std::string_view segment) { return segment == "." || lowered(segment) == "%2e"; }
+bool is_single_dot(std::string_view segment) { return segment == "." || ascii_lowercase(segment) == "%2e"; }
 
 bool is_double_dot(std::string_view segment) {
-  const auto s = lowered(segment);
+  const auto s = ascii_lowercase(segment);
   return s == ".." || s == ".%2e" || s == "%2e." || s == "%2e%2e";
 }
 
@@ -333,6 +317,22 @@ void parse_path(std::string_view input, UrlRecord& url, bool special) {
 
 }  // namespace
 
+Result<std::uint16_t> parse_port(std::string_view text) {
+  if (!std::all_of(text.begin(), text.end(), is_ascii_digit)) return fail("invalid port: " + std::string(text));
+  unsigned long value = 0;
+  for (const char c : text) {
+    value = value * 10 + static_cast<unsigned long>(c - '0');
+    if (value > 65535) return fail("invalid port: " + std::string(text));
+  }
+  return static_cast<std::uint16_t>(value);
+}
+
+std::string ascii_lowercase(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), to_lower);
+  return out;
+}
+
 std::string percent_encode(std::string_view text, EncodeSet set) {
   static constexpr char digits[] = "0123456789ABCDEF";
   std::string out;
@@ -374,7 +374,7 @@ Result<std::string> parse_host(std::string_view input, bool special) {
   if (std::any_of(domain.begin(), domain.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
     return fail("host is not ASCII: " + std::string(input));
   }
-  auto ascii = lowered(domain);
+  auto ascii = ascii_lowercase(domain);
   if (ascii.empty()) return fail("host missing");
   if (std::any_of(ascii.begin(), ascii.end(), is_forbidden_domain_code_point)) {
     return fail("invalid host: " + std::string(input));
@@ -397,7 +397,7 @@ Result<UrlRecord> parse_url(std::string_view raw) {
                    [](char c) { return is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.'; })) {
     return fail("not an absolute URL: " + input);
   }
-  url.scheme = lowered(std::string_view(input).substr(0, colon));
+  url.scheme = ascii_lowercase(std::string_view(input).substr(0, colon));
   if (url.scheme == "file") return fail("unsupported URL scheme: file");
   const bool special = is_special_scheme(url.scheme);
   std::string_view rest = std::string_view(input).substr(colon + 1);

@@ -36,11 +36,16 @@ enum class EncodeSet { c0_control, fragment, query, special_query, path, userinf
 
 std::string percent_encode(std::string_view text, EncodeSet set);
 
+std::string ascii_lowercase(std::string_view text);
+
 bool is_special_scheme(std::string_view scheme);
 std::optional<std::uint16_t> default_port(std::string_view scheme);
 
 // Parses an absolute URL; no base URL.
 Result<UrlRecord> parse_url(std::string_view input);
+
+// A port number; fails past 65535 or on anything but digits.
+Result<std::uint16_t> parse_port(std::string_view text);
 
 // Parses and serialises a host as the URL parser does for the given kind of scheme.
 Result<std::string> parse_host(std::string_view input, bool special);

@@ -61,19 +61,13 @@ std::string encode_literals(std::string_view component, EncodeSet set) {
   return out;
 }
 
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; });
-  return out;
-}
-
 }  // namespace
 
 Result<UrlPattern> UrlPattern::create(std::string_view text) {
   const auto bad = [&](std::string_view why) { return fail("invalid URL pattern " + std::string(text) + ": " + std::string(why)); };
   const auto colon = text.find(':');
   if (colon == std::string_view::npos || colon == 0) return bad("no scheme");
-  const auto scheme = lowered(text.substr(0, colon));
+  const auto scheme = ascii_lowercase(text.substr(0, colon));
   if (!std::all_of(scheme.begin(), scheme.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
       }) || !(scheme[0] >= 'a' && scheme[0] <= 'z')) {
@@ -123,7 +117,7 @@ Result<UrlPattern> UrlPattern::create(std::string_view text) {
       if (!canonical) return bad(canonical.error());
       parts[hostname] = *canonical;
     } else {
-      parts[hostname] = special ? lowered(host) : std::string(host);
+      parts[hostname] = special ? ascii_lowercase(host) : std::string(host);
     }
     given[hostname] = true;
     if (port_colon != std::string_view::npos) {
@@ -133,10 +127,10 @@ Result<UrlPattern> UrlPattern::create(std::string_view text) {
       }
       parts[port] = std::string(port_text);
       if (!port_text.empty() && port_text.find('*') == std::string_view::npos) {
-        const auto value = std::stoul(std::string(port_text.substr(0, 6)));
-        if (value > 65535) return bad("invalid port");
+        const auto value = parse_port(port_text);
+        if (!value) return bad(value.error());
         // The scheme's default port is no port, as in a parsed URL.
-        parts[port] = value == default_port(scheme) ? "" : std::to_string(value);
+        parts[port] = *value == default_port(scheme) ? "" : std::to_string(*value);
       }
       given[port] = true;
     }

@@ -102,6 +102,7 @@ TEST(UrlPattern, ConstructorStringDefaults) {
       {"http://127.0.0.1:8080/*", "http://127.0.0.1:8081/v1", false},
       {"http://127.0.0.1:8080/*", "http://127.0.0.1/v1", false},
       {"https://example.com:443/*", "https://example.com/x", true},
+      {"https://example.com:0000000443/*", "https://example.com/x", true},
       {"https://example.com:*/*", "https://example.com:1234/x", true},
       // Pattern hosts are canonical like URL hosts.
       {"https://EXAMPLE.com/*", "https://example.com/x", true},
@@ -124,7 +125,7 @@ TEST(UrlPattern, ConstructorStringDefaults) {
 TEST(UrlPattern, RefusesSyntaxBeyondWildcards) {
   for (const char* text : {"example.com/*", ":8080/*", "https://example.com/:id", "https://example.com/(a|b)",
                            "https://example.com/{a}?", "https://example.com/a+", "https://ex\\ample.com/",
-                           "https://[::1]/*", "https://example.com:80a/", "https://exämple.com/*", "*://example.com/"}) {
+                           "https://[::1]/*", "https://example.com:80a/", "https://example.com:65536/*", "https://exämple.com/*", "*://example.com/"}) {
     EXPECT_FALSE(UrlPattern::create(text).ok()) << text;
   }
 }
