@@ -166,7 +166,7 @@ class RecordSax {
     last_end_ = pulled_;
     JsonView view = scalar_view(object ? JsonView::Kind::map : JsonView::Kind::sequence);
     bool record = record_next_ && frames_.size() == record_depth_;
-    // A container in a field is refused before its first byte, as the field test sees it.
+    // A container where a field's value belongs is refused at its opening byte, not after it.
     if (!record && !route(view, pulled_ - 1)) return false;
     frames_.push_back({object, Phase::after_open});
     if (record) {
@@ -186,10 +186,7 @@ class RecordSax {
       in_record_ = false;
       auto ended = object ? events_.end_object() : events_.end_array(elements_);
       if (!ended) return stop(ended.error(), pulled_ - 1);
-      if (argument_) {
-        finished_ = true;
-        return false;
-      }
+      if (argument_) return false;  // decoded; the rest of the call is not needed
     }
     value_done();
     return true;
@@ -330,7 +327,6 @@ class RecordSax {
   bool record_seen_ = false;
   bool in_record_ = false;
   bool field_next_ = false;    // the next value in the record object belongs to a field
-  bool finished_ = false;      // the argument was decoded; the rest of the text is not needed
   std::size_t elements_ = 0;
   std::optional<Error> error_;
 };
