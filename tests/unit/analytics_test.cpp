@@ -9,13 +9,16 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "desktop/analytics_client.hpp"
 #include "desktop/installation_id.hpp"
 #include "desktop_test_env.hpp"
+#include "shell/gobject_ptr.hpp"
 
 namespace ovra::desktop {
 namespace {
@@ -42,38 +45,34 @@ class FakePostHog {
     Json body;
   };
 
-  explicit FakePostHog(Mode mode) : mode_(mode), context_(g_main_context_new()) {
-    g_main_context_push_thread_default(context_);
-    server_ = soup_server_new(nullptr, nullptr);
-    soup_server_add_handler(server_, nullptr, &FakePostHog::handle, this, nullptr);
-    GError* error = nullptr;
-    soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error);
-    g_main_context_pop_thread_default(context_);
-    EXPECT_EQ(error, nullptr);
-    if (error) g_error_free(error);
+  explicit FakePostHog(Mode mode)
+      : mode_(mode), context_(g_main_context_new()), loop_(g_main_loop_new(context_.get(), FALSE)) {
+    g_main_context_push_thread_default(context_.get());
+    server_ = shell::adopt(soup_server_new(nullptr, nullptr));
+    soup_server_add_handler(server_.get(), nullptr, &FakePostHog::handle, this, nullptr);
+    shell::GErrorSlot error;
+    const bool listening = soup_server_listen_local(server_.get(), 0, SOUP_SERVER_LISTEN_IPV4_ONLY, error.out());
+    g_main_context_pop_thread_default(context_.get());
+    if (!listening) throw std::runtime_error(error.message());
 
-    GSList* uris = soup_server_get_uris(server_);
-    if (uris) port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
+    GSList* uris = soup_server_get_uris(server_.get());
+    port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
     g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
 
-    loop_ = g_main_loop_new(context_, FALSE);
     thread_ = std::thread([this] {
-      g_main_context_push_thread_default(context_);
-      g_main_loop_run(loop_);
-      g_main_context_pop_thread_default(context_);
+      g_main_context_push_thread_default(context_.get());
+      g_main_loop_run(loop_.get());
+      g_main_context_pop_thread_default(context_.get());
     });
   }
 
   ~FakePostHog() {
     // Through the loop itself: a quit before the loop runs would be lost.
-    g_main_context_invoke(context_, [](gpointer loop) -> gboolean {
+    g_main_context_invoke(context_.get(), [](gpointer loop) -> gboolean {
       g_main_loop_quit(static_cast<GMainLoop*>(loop));
       return G_SOURCE_REMOVE;
-    }, loop_);
+    }, loop_.get());
     thread_.join();
-    g_object_unref(server_);
-    g_main_loop_unref(loop_);
-    g_main_context_unref(context_);
   }
 
   std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(port_); }
@@ -94,7 +93,7 @@ class FakePostHog {
 
   // Answers the held requests, and every later one at once.
   void release() {
-    g_main_context_invoke(context_, [](gpointer data) -> gboolean {
+    g_main_context_invoke(context_.get(), [](gpointer data) -> gboolean {
       auto* self = static_cast<FakePostHog*>(data);
       self->mode_ = Mode::answer;
       for (SoupServerMessage* message : self->held_) {
@@ -131,10 +130,17 @@ class FakePostHog {
     answer(message);
   }
 
+  struct ContextUnref {
+    void operator()(GMainContext* context) const { g_main_context_unref(context); }
+  };
+  struct LoopUnref {
+    void operator()(GMainLoop* loop) const { g_main_loop_unref(loop); }
+  };
+
   Mode mode_;  // server thread only
-  GMainContext* context_;
-  SoupServer* server_ = nullptr;
-  GMainLoop* loop_ = nullptr;
+  std::unique_ptr<GMainContext, ContextUnref> context_;
+  std::unique_ptr<GMainLoop, LoopUnref> loop_;
+  shell::GObjectPtr<SoupServer> server_;
   guint port_ = 0;
   std::vector<SoupServerMessage*> held_;  // server thread only
   std::mutex mutex_;

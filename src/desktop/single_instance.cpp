@@ -1,0 +1,274 @@
+#include "desktop/single_instance.hpp"
+
+#include <fcntl.h>
+#include <glib-unix.h>
+#include <glib.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <list>
+#include <sstream>
+#include <thread>
+#include <utility>
+
+#include "build_settings.hpp"
+#include "desktop/single_instance_message.hpp"
+#include "platform/xdg_paths.hpp"
+
+namespace ovra::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The running instance may have taken the lock but not be listening yet.
+constexpr int kConnectAttempts = 20;
+constexpr std::chrono::milliseconds kConnectPause{50};
+
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  ~UniqueFd() { reset(); }
+
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  int fd_ = -1;
+};
+
+// A watch on the default main context, removed with its owner.
+class FdWatch {
+ public:
+  FdWatch(int fd, GUnixFDSourceFunc on_ready, gpointer data)
+      : source_(g_unix_fd_source_new(fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR))) {
+    g_source_set_callback(source_, G_SOURCE_FUNC(on_ready), data, nullptr);
+    g_source_attach(source_, nullptr);
+  }
+  FdWatch(const FdWatch&) = delete;
+  FdWatch& operator=(const FdWatch&) = delete;
+  ~FdWatch() {
+    g_source_destroy(source_);
+    g_source_unref(source_);
+  }
+
+ private:
+  GSource* source_;
+};
+
+std::string errno_text() { return std::strerror(errno); }
+
+std::string base_name() { return std::string(build::identifier); }
+
+Result<sockaddr_un> socket_address(const fs::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string text = path.string();
+  if (text.size() >= sizeof(address.sun_path)) return fail("Single-instance socket path is too long: " + text);
+  std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+  return address;
+}
+
+// This launch as the running instance will see it.
+SecondLaunch current_launch() {
+  SecondLaunch launch;
+  std::error_code error;
+  launch.cwd = fs::current_path(error).string();
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string arg;
+  while (std::getline(in, arg, '\0')) launch.args.push_back(arg);
+  return launch;
+}
+
+bool send_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t sent = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  return true;
+}
+
+// A held lock always means a live instance (the lock dies with its process), so once it
+// has not answered after the retries, this launch just ends.
+void hand_over(const sockaddr_un& address) {
+  const std::string message = encode_handover(current_launch());
+  for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd) break;
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+      if (send_all(fd.get(), message)) return;
+      break;
+    }
+    if (errno != ENOENT && errno != ECONNREFUSED && errno != EAGAIN && errno != EINTR) break;
+    std::this_thread::sleep_for(kConnectPause);
+  }
+  std::fprintf(stderr, "Another instance is running but did not take this launch: %s\n",
+               errno_text().c_str());
+}
+
+}  // namespace
+
+bool peer_is_heard(uid_t peer_uid) { return peer_uid == ::geteuid(); }
+
+struct SingleInstance::State {
+  struct Connection {
+    Connection(State* owner_state, UniqueFd socket)
+        : owner(owner_state), fd(std::move(socket)), watch(fd.get(), &State::on_readable, this) {}
+
+    State* owner;
+    UniqueFd fd;
+    std::string received;
+    FdWatch watch;
+  };
+
+  SingleInstance::Callback on_second_instance;
+  UniqueFd lock;
+  fs::path socket_path;
+  UniqueFd listener;
+  std::optional<FdWatch> listen_watch;
+  std::list<Connection> connections;
+
+  ~State() {
+    connections.clear();
+    listen_watch.reset();
+    if (listener) ::unlink(socket_path.c_str());
+  }
+
+  static gboolean on_incoming(int, GIOCondition, gpointer data) {
+    static_cast<State*>(data)->accept_all();
+    return G_SOURCE_CONTINUE;
+  }
+
+  static gboolean on_readable(int, GIOCondition, gpointer data) {
+    auto* connection = static_cast<Connection*>(data);
+    connection->owner->read_from(*connection);
+    return G_SOURCE_CONTINUE;  // a finished connection has already removed its watch
+  }
+
+  void accept_all() {
+    for (;;) {
+      UniqueFd fd(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+      if (!fd) return;
+      ucred peer{};
+      socklen_t size = sizeof peer;
+      if (::getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || !peer_is_heard(peer.uid)) {
+        continue;  // closed unread
+      }
+      connections.emplace_back(this, std::move(fd));
+    }
+  }
+
+  void read_from(Connection& connection) {
+    char chunk[4096];
+    for (;;) {
+      const ssize_t count = ::read(connection.fd.get(), chunk, sizeof chunk);
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      if (count > 0) connection.received.append(chunk, static_cast<std::size_t>(count));
+      DecodedHandover decoded = decode_handover(connection.received);
+      if (decoded.state == DecodedHandover::State::incomplete && count > 0) continue;
+      close(connection);
+      if (decoded.state == DecodedHandover::State::complete) deliver(std::move(decoded.launch));
+      return;
+    }
+  }
+
+  void close(const Connection& connection) {
+    connections.remove_if([&](const Connection& c) { return &c == &connection; });
+  }
+
+  void deliver(SecondLaunch launch) {
+    try {
+      on_second_instance(std::move(launch.args), std::move(launch.cwd));
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "Second-instance handler failed: %s\n", error.what());
+    }
+  }
+};
+
+SingleInstance::SingleInstance(std::unique_ptr<State> state) : state_(std::move(state)) {}
+SingleInstance::SingleInstance(SingleInstance&&) noexcept = default;
+SingleInstance& SingleInstance::operator=(SingleInstance&&) noexcept = default;
+SingleInstance::~SingleInstance() = default;
+
+Result<fs::path> SingleInstance::folder() {
+  const fs::path base = platform::runtime_dir();
+  if (g_mkdir_with_parents(base.c_str(), 0700) != 0) {
+    return fail("Failed to create runtime folder " + base.string() + ": " + errno_text());
+  }
+  struct stat info {};
+  if (::stat(base.c_str(), &info) != 0) return fail("Failed to read runtime folder " + base.string() + ": " + errno_text());
+  if (info.st_uid == ::geteuid()) return base;
+
+  // A shared folder (the temporary folder when there is no runtime folder): names there
+  // could be taken by anyone, so use a private folder of our own inside it.
+  const fs::path own = base / (base_name() + "-" + std::to_string(::geteuid()));
+  if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) {
+    return fail("Failed to create runtime folder " + own.string() + ": " + errno_text());
+  }
+  if (::lstat(own.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+      (info.st_mode & 077) != 0) {
+    return fail("Runtime folder " + own.string() + " is not private to this user");
+  }
+  return own;
+}
+
+Result<std::optional<SingleInstance>> SingleInstance::acquire(Callback on_second_instance) {
+  auto dir = folder();
+  if (!dir) return fail(dir.error());
+  auto address = socket_address(*dir / (base_name() + "-sic.sock"));
+  if (!address) return fail(address.error());
+
+  const fs::path lock_path = *dir / (base_name() + "-sim.lock");
+  UniqueFd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!lock) return fail("Failed to open single-instance lock " + lock_path.string() + ": " + errno_text());
+  if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK) return fail("Failed to lock " + lock_path.string() + ": " + errno_text());
+    hand_over(*address);
+    return std::optional<SingleInstance>();
+  }
+
+  auto state = std::make_unique<State>();
+  state->on_second_instance = std::move(on_second_instance);
+  state->lock = std::move(lock);
+  state->socket_path = address->sun_path;
+  // Under the lock a socket file can only be left over from an instance that has ended.
+  ::unlink(address->sun_path);
+  UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!listener || ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
+    return fail("Failed to create single-instance socket " + state->socket_path.string() + ": " + errno_text());
+  }
+  state->listener = std::move(listener);
+  ::chmod(address->sun_path, 0600);
+  if (::listen(state->listener.get(), 16) != 0) {
+    return fail("Failed to listen on " + state->socket_path.string() + ": " + errno_text());
+  }
+  state->listen_watch.emplace(state->listener.get(), &State::on_incoming, state.get());
+  return std::optional<SingleInstance>(SingleInstance(std::move(state)));
+}
+
+}  // namespace ovra::desktop
