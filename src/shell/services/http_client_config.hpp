@@ -1,0 +1,41 @@
+// The request a page asks the HTTP service to send: its clientConfig, read and checked before
+// anything leaves the host.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/command.hpp"
+#include "shell/result.hpp"
+#include "shell/service.hpp"
+
+namespace ovra::shell {
+
+struct HttpHeader {
+  std::string name;
+  std::string value;
+};
+
+struct HttpRequestSpec {
+  static constexpr unsigned default_max_redirections = 20;
+
+  std::string method;
+  std::string url;  // normalized and admitted by the scope
+  std::vector<HttpHeader> headers;
+  std::optional<Bytes> body;
+  unsigned max_redirections = default_max_redirections;
+  std::optional<std::chrono::milliseconds> connect_timeout;
+};
+
+// Reads {clientConfig: {method, url, headers, data, maxRedirections, connectTimeout, proxy, danger}}.
+// A page may neither set a proxy nor relax TLS checks; header values with CR, LF or NUL are
+// refused; headers that the client itself manages (Host, Content-Length, ...) are dropped.
+// Error texts never carry a header value.
+Result<HttpRequestSpec> read_client_config(const Json& args, const GrantedScopes& scopes);
+
+// Whether the URL is well formed and within the scope; the normalized URL when so.
+Result<std::string> admitted_url(std::string_view url, const GrantedScopes& scopes);
+
+}  // namespace ovra::shell
