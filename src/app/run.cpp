@@ -7,6 +7,7 @@
 #include "app/context_thread.hpp"
 #include "app/shell_context.hpp"
 #include "desktop/analytics.hpp"
+#include "desktop/single_instance_service.hpp"
 #include "shell/application.hpp"
 
 namespace ovra::app {
@@ -16,6 +17,8 @@ int run() {
     desktop::start_analytics();
 
     shell::AppBuilder builder;
+    builder.service(std::make_unique<desktop::SingleInstanceService>());
+    builder.setup([](shell::AppHandle&) -> Result<void> { return {}; });
     builder.commands(invoke_handler);
     auto context = build_context_on_thread(
         [] { return context::build_app_context(context::EmbeddedAssetTable::built_in()); });

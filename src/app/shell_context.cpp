@@ -13,11 +13,12 @@ shell::ShellContext shell_context_from(const context::AppContext& context) {
     return shell::Asset{std::move(asset->path), std::move(asset->body), std::string(asset->content_type),
                         asset->is_html};
   };
-  // Until the capability is resolved, pages may use only the event commands.
-  shell.access = [](const std::string& command, const std::string&,
-                    const std::string&) -> std::optional<shell::GrantedScopes> {
-    if (command.rfind("plugin:event|", 0) == 0) return shell::GrantedScopes{};
-    return std::nullopt;
+  shell.access = [authority = context.authority](const std::string& command, const std::string& window_label,
+                                                 const std::string& page_url) -> std::optional<shell::GrantedScopes> {
+    // Every window holds one web view under the window's own label.
+    auto entries = authority->resolve_access(command, window_label, window_label, context::origin_of_page(page_url));
+    if (!entries) return std::nullopt;
+    return authority->granted_scopes(command, *entries);
   };
   for (auto script : context.page_scripts) shell.page_scripts.emplace_back(script);
   return shell;

@@ -1,5 +1,7 @@
 #include "context/app_context.hpp"
 
+#include <stdexcept>
+
 #include "build_settings.hpp"
 
 namespace ovra::context {
@@ -23,12 +25,15 @@ shell::WindowOptions main_window_definition() {
 }
 
 AppContext build_app_context(EmbeddedAssetTable assets) {
+  auto authority = build_command_authority();
+  if (!authority) throw std::runtime_error("the command authority could not be built: " + authority.error());
   AppContext context{
       .product_name = std::string(product_name),
       .version = std::string(version),
       .identifier = std::string(build::identifier),
       .main_window = main_window_definition(),
       .policy = content_security_policy(),
+      .authority = std::make_shared<const CommandAuthority>(std::move(*authority)),
       .assets = assets,
       .page_scripts = {page_api_script()},
   };

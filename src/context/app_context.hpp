@@ -1,10 +1,12 @@
 // The application context: the static data the host hands to the shell, built once at start.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "context/command_authority.hpp"
 #include "context/content_security_policy.hpp"
 #include "context/embedded_assets.hpp"
 #include "shell/app_handle.hpp"
@@ -22,6 +24,7 @@ struct AppContext {
   std::string identifier;
   shell::WindowOptions main_window;
   PolicyDirectives policy;
+  std::shared_ptr<const CommandAuthority> authority;
   EmbeddedAssetTable assets = EmbeddedAssetTable::built_in();
   // Installed into every page before its own scripts.
   std::vector<std::string_view> page_scripts;
@@ -31,6 +34,7 @@ struct AppContext {
 // transparent, no frame, no shadow.
 shell::WindowOptions main_window_definition();
 
+// Throws when the command authority cannot be built; the context thread turns that into exit 101.
 AppContext build_app_context(EmbeddedAssetTable assets);
 
 // The page-global API script, generated from the page build.
