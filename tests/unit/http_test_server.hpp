@@ -208,7 +208,8 @@ class TestHttpServer {
       soup_server_message_set_status(message, 200, nullptr);
     } else if (route.rfind("/status/", 0) == 0) {
       const unsigned status = std::stoul(route.substr(8));
-      reply(status, "status " + std::to_string(status));
+      std::string body = "status ";
+      reply(status, body.append(std::to_string(status)));
     } else if (route == "/redirect") {
       soup_server_message_set_redirect(message, std::stoul(param("status", "302")), param("to", "/").c_str());
     } else if (route == "/stream") {
