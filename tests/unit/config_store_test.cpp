@@ -119,6 +119,9 @@ struct BadFile {
   std::string debug_line;
 };
 
+// Test names stay readable in the test list.
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
+
 class ConfigStoreBadFile : public ConfigStore, public testing::WithParamInterface<BadFile> {};
 
 TEST_P(ConfigStoreBadFile, LoadAndUpdateFailAndTheReportSaysWhy) {

@@ -25,6 +25,9 @@ struct DecodeCase {
   std::string error;  // empty: decodes
 };
 
+// Test names stay readable in the test list.
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+
 class ConfigValueDecoding : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(ConfigValueDecoding, GivesTheRecordOrTheExactText) {
@@ -139,6 +142,9 @@ struct TextCase {
   std::string text;
   std::string error;
 };
+
+// Test names stay readable in the test list.
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 
 class ConfigFileText : public testing::TestWithParam<TextCase> {};
 
@@ -315,6 +321,9 @@ struct PayloadCase {
   std::string error;           // empty: decodes to `expected`
   Payload expected{};
 };
+
+// Test names stay readable in the test list.
+void PrintTo(const PayloadCase& c, std::ostream* os) { *os << c.name; }
 
 class HotkeysPayloadDecoding : public testing::TestWithParam<PayloadCase> {};
 
