@@ -9,6 +9,7 @@
 #include "desktop/analytics.hpp"
 #include "desktop/single_instance_service.hpp"
 #include "shell/application.hpp"
+#include "shell/services/http_service.hpp"
 
 namespace ovra::app {
 
@@ -17,6 +18,7 @@ int run() {
     desktop::start_analytics();
 
     shell::AppBuilder builder;
+    builder.service(shell::make_http_service());
     builder.service(std::make_unique<desktop::SingleInstanceService>());
     builder.setup([](shell::AppHandle&) -> Result<void> { return {}; });
     builder.commands(invoke_handler);

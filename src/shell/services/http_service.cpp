@@ -54,6 +54,6 @@ bool HttpService::handle(const std::string& command, CommandCall& call, const Gr
   return true;
 }
 
-std::unique_ptr<Service> make_http_service(AppHandle&) { return std::make_unique<HttpService>(make_http_session()); }
+std::unique_ptr<Service> make_http_service() { return std::make_unique<HttpService>(make_http_session()); }
 
 }  // namespace ovra::shell

@@ -22,6 +22,6 @@ class HttpService final : public Service {
 };
 
 // The service as the application registers it: system proxy settings and system CA store.
-std::unique_ptr<Service> make_http_service(AppHandle& app);
+std::unique_ptr<Service> make_http_service();
 
 }  // namespace ovra::shell
