@@ -9,7 +9,7 @@ export interface SpeechSettings {
   audioApiKey?: string | null;
 }
 
-type SpeechModule = Pick<typeof import("./speech"), "textToSpeech" | "playAudio">;
+export type SpeechModule = Pick<typeof import("./speech"), "textToSpeech" | "playAudio">;
 
 const SPEAKING_PROVIDERS = ["openai", "elevenlabs"];
 
