@@ -153,7 +153,10 @@ describe("audioFormat", () => {
     { bytes: [0x4f, 0x67, 0x67, 0x53], format: { extension: "ogg", mediaType: "audio/ogg" } },
     { bytes: [0x52, 0x49, 0x46, 0x46, 0, 0, 0, 0, 0x57, 0x41, 0x56, 0x45], format: { extension: "wav", mediaType: "audio/wav" } },
     { bytes: [0x49, 0x44, 0x33, 4], format: { extension: "mp3", mediaType: "audio/mpeg" } },
-  ])("$format.extension", ({ bytes, format }) => {
-    expect(audioFormat(new Uint8Array(bytes))).toEqual(format);
+    // Unknown first bytes: the recorder's label decides, WebM without one.
+    { bytes: [0, 1, 2, 3, 4, 5, 6, 7], label: "audio/mp4;codecs=mp4a.40.2", format: { extension: "mp4", mediaType: "audio/mp4" } },
+    { bytes: [0, 1, 2, 3, 4, 5, 6, 7], label: "", format: { extension: "webm", mediaType: "audio/webm" } },
+  ])("$format.extension", ({ bytes, label, format }) => {
+    expect(audioFormat(new Uint8Array(bytes), label)).toEqual(format);
   });
 });

@@ -39,6 +39,8 @@ export interface Transcript {
 export interface TranscriptionRequest {
   model: string;
   audio: Uint8Array;
+  /** The recording's label, for data whose first bytes name no container. */
+  label?: string;
   transport: TranscriptionTransport;
 }
 
@@ -64,7 +66,7 @@ const startsWith = (bytes: Uint8Array, signature: readonly number[], offset = 0)
 
 // The container as its first bytes tell it: the web engine may record WebM, Ogg or MP4 whatever
 // the blob is labelled, and the providers read the file by its name and type.
-export function audioFormat(bytes: Uint8Array): AudioFormat {
+export function audioFormat(bytes: Uint8Array, label = ""): AudioFormat {
   if (startsWith(bytes, [0x1a, 0x45, 0xdf, 0xa3])) return WEBM;
   if (startsWith(bytes, [0x4f, 0x67, 0x67, 0x53])) return { extension: "ogg", mediaType: "audio/ogg" };
   if (startsWith(bytes, [0x66, 0x74, 0x79, 0x70], 4)) return MP4;
@@ -74,11 +76,11 @@ export function audioFormat(bytes: Uint8Array): AudioFormat {
   if (startsWith(bytes, [0x49, 0x44, 0x33]) || (bytes[0] === 0xff && ((bytes[1] ?? 0) & 0xe0) === 0xe0)) {
     return { extension: "mp3", mediaType: "audio/mpeg" };
   }
-  return WEBM;
+  return label.startsWith("audio/mp4") ? MP4 : WEBM;
 }
 
-function audioPart(audio: Uint8Array): { blob: Blob; name: string } {
-  const format = audioFormat(audio);
+function audioPart(audio: Uint8Array, label?: string): { blob: Blob; name: string } {
+  const format = audioFormat(audio, label);
   return { blob: new Blob([audio as BlobPart], { type: format.mediaType }), name: `audio.${format.extension}` };
 }
 
@@ -129,10 +131,10 @@ export function createTranscriptionProvider(providerId: string, apiKey: string):
   }
   const shape = PROVIDERS[id as ProviderId];
   return {
-    transcribe({ model, audio, transport }) {
+    transcribe({ model, audio, label, transport }) {
       const hosts = transport.hosts ?? __OVRA_HOSTS__;
       const fetch = transport.fetch ?? ((input, init) => globalThis.fetch(input, init));
-      const { blob, name } = audioPart(audio);
+      const { blob, name } = audioPart(audio, label);
       // A fresh form per attempt: a body is read once.
       const init = (): RequestInit => {
         const form = new FormData();
@@ -175,7 +177,7 @@ async function transcript(audio: Blob, options: TranscriptionOptions, transport:
   }
   const bytes = new Uint8Array(await audio.arrayBuffer());
   const provider = createTranscriptionProvider(providerPart, options.apiKey);
-  const result = await provider.transcribe({ model: modelPart, audio: bytes, transport });
+  const result = await provider.transcribe({ model: modelPart, audio: bytes, label: audio.type, transport });
   if (!result.text || result.text.trim() === "") {
     throw new Error("No transcript generated - audio may be empty or contain no speech");
   }
