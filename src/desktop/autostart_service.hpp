@@ -1,0 +1,27 @@
+// "plugin:autostart|enable|disable|is_enabled": start at login for the pages.
+#pragma once
+
+#include <memory>
+
+#include "desktop/launch_at_login.hpp"
+#include "shell/application.hpp"
+#include "shell/service.hpp"
+
+namespace ovra::desktop {
+
+class AutostartService final : public shell::Service {
+ public:
+  explicit AutostartService(std::shared_ptr<const LaunchAtLogin> launch);
+
+  std::string_view name() const override { return "autostart"; }
+  bool handle(const std::string& command, shell::CommandCall& call, const shell::GrantedScopes& scopes) override;
+
+ private:
+  std::shared_ptr<const LaunchAtLogin> launch_;
+};
+
+// Start at login for this program as managed state "ovra_lib::LaunchAtLoginManager", and the
+// service over it.
+void install_autostart(shell::AppBuilder& builder);
+
+}  // namespace ovra::desktop
