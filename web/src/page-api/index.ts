@@ -4,6 +4,7 @@ import { invoke } from "../lib/core";
 import { emit, emitTo, listen, once } from "../lib/event";
 import { internals } from "../lib/internals";
 import { getCurrentWindow } from "../lib/window";
+import { installShellScripts } from "./shellScripts";
 
 const snakeCase = (name: string) => name.replace(/[A-Z]/g, (letter) => `_${letter.toLowerCase()}`);
 
@@ -39,6 +40,7 @@ export function installPageApi(): void {
   for (const module of coreModules) api[module] = forwarder(snakeCase(module));
   for (const [property, module] of Object.entries(serviceModules)) api[property] = forwarder(module);
   Object.defineProperty(window, "__OVRA__", { value: Object.freeze(api), configurable: false });
+  installShellScripts(window);
 }
 
 if (typeof window !== "undefined" && window.__OVRA_BOOT__) installPageApi();

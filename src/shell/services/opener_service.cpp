@@ -1,0 +1,130 @@
+#include "shell/services/opener_service.hpp"
+
+#include <gio/gio.h>
+
+#include <array>
+#include <filesystem>
+
+#include "context/url.hpp"
+#include "context/url_scope.hpp"
+#include "shell/gobject_ptr.hpp"
+
+namespace ovra::shell {
+namespace {
+
+Result<std::string> checked_url(const std::string& url, const GrantedScopes& scopes) {
+  auto normalized = context::normalize_url(url);
+  if (!normalized) return fail("invalid url " + url + ": " + normalized.error());
+  auto record = context::parse_url(*normalized);
+  if (!record || !is_openable_scheme(record->scheme) || !context::scope_admits_url(scopes, *normalized)) {
+    return fail(context::url_not_allowed_message(url));
+  }
+  return *normalized;
+}
+
+// The paths to reveal: `paths` (a list) or `path` (one).
+Result<std::vector<std::string>> reveal_paths(const CommandCall& call) {
+  const Json& args = call.args();
+  std::vector<std::string> paths;
+  if (const auto list = args.find("paths"); list != args.end() && list->is_array()) {
+    for (const auto& path : *list) {
+      if (!path.is_string()) return invalid_argument(call, "paths", "expected a list of strings");
+      paths.push_back(path.get<std::string>());
+    }
+  } else {
+    auto path = text_arg(call, "path");
+    if (!path) return Error{path.error()};
+    paths.push_back(*path);
+  }
+  if (paths.empty()) return invalid_argument(call, "paths", "no path given");
+  for (const auto& path : paths) {
+    std::error_code error;
+    if (!std::filesystem::path(path).is_absolute() || !std::filesystem::exists(path, error)) {
+      return fail("path does not exist: " + path);
+    }
+  }
+  return paths;
+}
+
+std::string file_uri(const std::string& path) {
+  GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+  return uri ? uri.get() : std::string();
+}
+
+// The file manager's own "show these items" call; false when none answers on the session bus.
+bool show_in_file_manager(const std::vector<std::string>& paths) {
+  GErrorSlot error;
+  auto bus = adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+  if (!bus) return false;
+  GVariantBuilder uris;
+  g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
+  for (const auto& path : paths) g_variant_builder_add(&uris, "s", file_uri(path).c_str());
+  GErrorSlot call_error;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
+      "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+      call_error.out());
+  if (!reply) return false;
+  g_variant_unref(reply);
+  return true;
+}
+
+}  // namespace
+
+bool is_openable_scheme(std::string_view scheme) {
+  constexpr std::array<std::string_view, 4> schemes = {"http", "https", "mailto", "tel"};
+  for (auto allowed : schemes) {
+    if (scheme == allowed) return true;
+  }
+  return false;
+}
+
+Result<void> launch_default_program(const std::string& uri) {
+  GErrorSlot error;
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, error.out())) {
+    return fail(std::string("Failed to open ") + uri + ": " + error.message());
+  }
+  return {};
+}
+
+OpenerService::OpenerService(Launcher launch) : commands_("opener"), launch_(std::move(launch)) {
+  commands_
+      .on("open_url",
+          [this](CommandCall& call, const GrantedScopes& scopes) {
+            auto url = text_arg(call, "url");
+            if (!url) return call.responder.reject(url.error());
+            auto with = optional_text_arg(call, "with");
+            if (!with) return call.responder.reject(with.error());
+            if (*with) return call.responder.reject(not_supported_message("opener", "open_url with a chosen program"));
+            auto checked = checked_url(*url, scopes);
+            if (!checked) return call.responder.reject(checked.error());
+            auto launched = launch_(*checked);
+            if (launched) {
+              call.responder.resolve(nullptr);
+            } else {
+              call.responder.reject(launched.error());
+            }
+          })
+      .on("reveal_item_in_dir", [this](CommandCall& call, const GrantedScopes&) {
+        auto paths = reveal_paths(call);
+        if (!paths) return call.responder.reject(paths.error());
+        // The bus call may wait for the file manager to start: off the main thread.
+        app_->spawn([paths = std::move(*paths), launch = launch_, responder = call.responder] {
+          if (show_in_file_manager(paths)) return responder.resolve(nullptr);
+          auto opened = launch(file_uri(std::filesystem::path(paths.front()).parent_path().string()));
+          if (opened) {
+            responder.resolve(nullptr);
+          } else {
+            responder.reject(opened.error());
+          }
+        });
+      });
+}
+
+bool OpenerService::handle(const std::string& command, CommandCall& call, const GrantedScopes& scopes) {
+  return commands_.run(command, call, scopes);
+}
+
+std::unique_ptr<Service> make_opener_service() { return std::make_unique<OpenerService>(&launch_default_program); }
+
+}  // namespace ovra::shell

@@ -1,0 +1,40 @@
+// "plugin:opener|…": links open in the user's programs, never inside our windows.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "shell/service.hpp"
+#include "shell/services/service_args.hpp"
+
+namespace ovra::shell {
+
+class OpenerService final : public Service {
+ public:
+  // Hands a checked URI to the desktop's default program for it.
+  using Launcher = std::function<Result<void>(const std::string& uri)>;
+
+  // Tests pass a launcher that records; the application's is launch_default_program.
+  explicit OpenerService(Launcher launch);
+
+  std::string_view name() const override { return "opener"; }
+  void setup(AppHandle& app) override { app_ = &app; }
+  bool handle(const std::string& command, CommandCall& call, const GrantedScopes& scopes) override;
+
+ private:
+  CommandMap commands_;
+  Launcher launch_;
+  AppHandle* app_ = nullptr;
+};
+
+// The URL schemes links may open with; everything else (javascript:, file:, data:, …) is refused
+// whatever the scope says.
+bool is_openable_scheme(std::string_view scheme);
+
+// g_app_info_launch_default_for_uri: no shell, no command line.
+Result<void> launch_default_program(const std::string& uri);
+
+std::unique_ptr<Service> make_opener_service();
+
+}  // namespace ovra::shell

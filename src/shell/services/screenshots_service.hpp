@@ -1,0 +1,33 @@
+// "plugin:screenshots|…": pictures of monitors and top-level windows, written as PNG files into
+// the screenshot folder and answered by path.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "shell/service.hpp"
+#include "shell/services/service_args.hpp"
+
+namespace ovra::shell {
+
+class ScreenshotsService final : public Service {
+ public:
+  using Folder = std::function<std::optional<std::filesystem::path>()>;
+  // `folder` gives where the files go; the application's is platform::screenshot_dir.
+  explicit ScreenshotsService(Folder folder);
+
+  std::string_view name() const override { return "screenshots"; }
+  void setup(AppHandle& app) override { app_ = &app; }
+  bool handle(const std::string& command, CommandCall& call, const GrantedScopes& scopes) override;
+
+ private:
+  CommandMap commands_;
+  Folder folder_;
+  AppHandle* app_ = nullptr;
+};
+
+std::unique_ptr<Service> make_screenshots_service();
+
+}  // namespace ovra::shell

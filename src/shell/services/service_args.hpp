@@ -1,0 +1,56 @@
+// What the platform services share: a command table per service and the readers of their
+// arguments, with the error texts pages receive.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shell/app_handle.hpp"
+#include "shell/result.hpp"
+#include "shell/service.hpp"
+
+namespace ovra::shell {
+
+class WebKitWindow;
+
+// "{command} of the {module} service is not supported on this platform"
+std::string not_supported_message(std::string_view module, std::string_view command);
+
+// A service's commands by name. A handler that throws answers with the exception's text.
+class CommandMap {
+ public:
+  using Handler = std::function<void(CommandCall&, const GrantedScopes&)>;
+
+  explicit CommandMap(std::string module) : module_(std::move(module)) {}
+  CommandMap& on(std::string command, Handler handler);
+  // Granted commands this platform cannot carry out: each answers the not-supported error.
+  CommandMap& unsupported(std::initializer_list<std::string_view> commands);
+  // False when the command is not in the table.
+  bool run(const std::string& command, CommandCall& call, const GrantedScopes& scopes) const;
+
+ private:
+  std::string module_;
+  std::map<std::string, Handler, std::less<>> handlers_;
+};
+
+// "invalid args `{key}` for command `{command}`: {inner}"
+Error invalid_argument(const CommandCall& call, std::string_view key, std::string_view inner);
+
+Result<std::string> text_arg(const CommandCall& call, std::string_view key);
+Result<std::int64_t> integer_arg(const CommandCall& call, std::string_view key);
+Result<double> number_arg(const CommandCall& call, std::string_view key);
+// Absent or null gives none; a value of another type is an error.
+Result<std::optional<std::string>> optional_text_arg(const CommandCall& call, std::string_view key);
+
+// Answers a call on a resource id ({rid}) that no service handed out.
+void reject_unknown_resource(CommandCall& call);
+
+// The window a window or web-view command acts on: the one named by `label`, else the caller's.
+Result<WebKitWindow*> target_window(AppHandle& app, const CommandCall& call);
+
+}  // namespace ovra::shell
