@@ -29,7 +29,8 @@ describe('page scripts', () => {
     });
     const root = document.getElementById(rootId)!;
     expect(root).toContainElement(content() as HTMLElement);
-  });
+    // A page's first import transforms its whole module graph (the main page's is the largest).
+  }, 30_000);
 
   it('refuses a shell without the root element', () => {
     document.body.innerHTML = '<div id="other"></div>';

@@ -1,9 +1,5 @@
 import '../../styles/app.css';
+import { AppRoot } from '../../app/AppRoot';
 import { mountPage } from '../mount';
 
-console.log('[AppRoot] mounted');
-function MainPage() {
-  return <h1 className="sr-only">Ovra</h1>;
-}
-
-mountPage('root', <MainPage />);
+mountPage('root', <AppRoot />);

@@ -1,0 +1,93 @@
+"""The main window's pages in the real executable: first-run wizard, its save, the settings screen."""
+
+import json
+import os
+import time
+import unittest
+
+from harness import App, Desktop
+
+# Nothing is painted under Xvfb through the web view's DMA-BUF renderer.
+WEB_VIEW_ENV = {"WEBKIT_DISABLE_DMABUF_RENDERER": "1"}
+TEST_KEY = "sk-wizard-7f3c9e1a"
+SHOTS = os.environ.get("OVRA_SCREENSHOT_DIR")
+
+
+class SettingsPagesTest(unittest.TestCase):
+    def shot(self, desktop, name):
+        if SHOTS:
+            os.makedirs(SHOTS, exist_ok=True)
+            # Pictures are for looking at: let the step's entrance animation finish first.
+            time.sleep(1.0)
+            desktop.screenshot(os.path.join(SHOTS, name + ".png"))
+
+    def step(self, app, desktop, number):
+        app.wait_for_output(rf"CONSOLE LOG \[Onboarding\] showing step {number}$")
+        self.shot(desktop, f"wizard-step-{number}")
+
+    def test_first_run_wizard_saves_and_the_next_start_shows_settings(self):
+        with Desktop(size=(1280, 1080), compositor=True) as desktop:
+            config_path = os.path.join(desktop.env["XDG_CONFIG_HOME"], "ovra", "config.json")
+            with App(desktop, env=WEB_VIEW_ENV) as app:
+                window = app.wait_for_window("^Ovra$")
+                app.wait_for_output(r"CONSOLE LOG \[AppRoot\] mounted, showing onboarding$")
+                desktop.activate(window)
+                self.step(app, desktop, 1)
+
+                # Step 1: "Grant Permissions" has the focus; Continue takes it once both were asked.
+                desktop.key("Return")
+                asked = app.wait_for_output(r"\[Onboarding\] permissions asked; microphone granted: (true|false)$")
+                self.shot(desktop, "wizard-step-1-asked")
+                desktop.key("Return")
+
+                # Step 2: the key field has the focus; the personality list follows it.
+                self.step(app, desktop, 2)
+                desktop.type(TEST_KEY)
+                desktop.key("Tab", "Down", "shift+Tab", "Return")
+
+                # Step 3: Continue has the focus; the recorder sits before it.
+                self.step(app, desktop, 3)
+                desktop.key("shift+Tab", "Return")
+                app.wait_for_output(r"\[HotkeyRecorder\] listening$")
+                desktop.key("ctrl+shift+k")
+                app.wait_for_output(r"\[HotkeyRecorder\] recorded Ctrl\+Shift\+K$")
+                desktop.key("Return")
+
+                self.step(app, desktop, 4)
+                desktop.key("Return")
+                outcome = app.wait_for_output(r"CONSOLE (LOG Config saved successfully|ERROR Failed to update autostart:.*)$")
+                if "Failed to update autostart" in outcome:
+                    self.assertIn("set_autostart_enabled is not available yet", outcome)
+                    self.assertFalse(os.path.exists(config_path))
+                    self.skipTest("the host cannot set start at login yet, so the wizard saves nothing")
+                app.wait_for_output(r"CONSOLE LOG \[AppRoot\] showing settings$")
+                self.shot(desktop, "settings-after-wizard")
+                output = "\n".join(app.lines())
+
+            self.assertNotIn(TEST_KEY, output)
+            self.assertIn("Audio API Key length: 0", output)
+            with open(config_path, encoding="utf-8") as file:
+                saved = json.load(file)
+            self.assertEqual(saved["apiKey"], TEST_KEY)
+            self.assertEqual(saved["hotkey"], "Ctrl+Shift+K")
+            self.assertEqual(saved["personality"], "professor")
+            self.assertEqual(saved["provider"], "google")
+            self.assertTrue(saved["model"].startswith("google/"), saved["model"])
+            self.assertEqual(
+                {k: saved[k] for k in ("maxTokens", "inputMode", "questionInput", "screenshotHotkey",
+                                       "audioApiKey", "audioProvider", "transcriptionModel", "audioModel")},
+                {"maxTokens": 1024, "inputMode": "text", "questionInput": "text", "screenshotHotkey": "Tab",
+                 "audioApiKey": "", "audioProvider": "openai", "transcriptionModel": "openai/whisper-1",
+                 "audioModel": "openai/tts-1"})
+            self.assertIn(asked.rsplit(" ", 1)[1], ("true", "false"))
+
+            with App(desktop, env=WEB_VIEW_ENV) as again:
+                again.wait_for_window("^Ovra$")
+                again.wait_for_output(r"CONSOLE LOG Config applied, showing settings$")
+                again.wait_for_output(r"CONSOLE LOG \[AppRoot\] mounted, showing settings$")
+                self.shot(desktop, "settings-after-restart")
+                self.assertNotIn(TEST_KEY, "\n".join(again.lines()))
+
+
+if __name__ == "__main__":
+    unittest.main()

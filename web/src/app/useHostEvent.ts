@@ -1,0 +1,20 @@
+import { useEffect, useRef } from "react";
+import { onEvent, type EventName, type EventPayloads } from "../ask/events";
+
+/** Listens for a host or page event from mount to unmount; the latest handler is the one called. */
+export function useHostEvent<K extends EventName>(name: K, handler: (payload: EventPayloads[K]) => void): void {
+  const latest = useRef(handler);
+  latest.current = handler;
+  useEffect(() => {
+    let stop: (() => void) | undefined;
+    let unmounted = false;
+    onEvent(name, (payload) => latest.current(payload)).then(
+      (unlisten) => (unmounted ? unlisten() : (stop = unlisten)),
+      (error) => console.error(`Failed to listen for ${name}:`, error),
+    );
+    return () => {
+      unmounted = true;
+      stop?.();
+    };
+  }, [name]);
+}
