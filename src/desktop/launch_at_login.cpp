@@ -1,5 +1,7 @@
 #include "desktop/launch_at_login.hpp"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <system_error>
 
@@ -112,9 +114,10 @@ Result<void> LaunchAtLogin::enable() const {
 Result<void> LaunchAtLogin::disable() const {
   auto path = entry_path();
   if (!path) return Error{path.error()};
-  std::error_code error;
-  fs::remove(*path, error);
-  if (error) return fail("Failed to remove " + path->string() + ": " + error.message());
+  // unlink, not remove: a folder of that name is not an entry of ours.
+  if (::unlink(path->c_str()) != 0 && errno != ENOENT) {
+    return fail("Failed to remove " + path->string() + ": " + platform::error_text(errno));
+  }
   return {};
 }
 
