@@ -1,0 +1,41 @@
+// What the ask controller and the answer pipeline need of the host: its commands and the events
+// between windows. The page's own bridge by default; tests hand in a recording fake.
+import { invoke } from "../lib/core";
+import type { UnlistenFn } from "../lib/event";
+import { emitEvent, onEvent, type EventName, type EventPayloads, type PageEventName, type PageEvents } from "./events";
+
+export interface AskBridge {
+  /** Rejects with the host's error text. */
+  invoke<T = unknown>(command: string, args?: unknown): Promise<T>;
+  /** Never rejects: a failed send is ignored. */
+  emit<K extends PageEventName>(name: K, payload: PageEvents[K]): Promise<void>;
+  listen<K extends EventName>(name: K, handler: (payload: EventPayloads[K]) => void): Promise<UnlistenFn>;
+}
+
+export const hostBridge: AskBridge = { invoke, emit: emitEvent, listen: onEvent };
+
+/**
+ * Listeners installed together and removed together. Removal may come before an installation has
+ * finished (a component mounted and unmounted at once); such a listener is removed as it arrives.
+ */
+export class ListenerSet {
+  #unlisten: UnlistenFn[] = [];
+  #closed = false;
+
+  constructor(private readonly bridge: AskBridge) {}
+
+  add<K extends EventName>(name: K, handler: (payload: EventPayloads[K]) => void): Promise<void> {
+    return this.bridge.listen(name, handler).then(
+      (unlisten) => {
+        if (this.#closed) unlisten();
+        else this.#unlisten.push(unlisten);
+      },
+      (error: unknown) => console.error(`[OvraOverlay] Failed to listen for ${name}:`, error),
+    );
+  }
+
+  close(): void {
+    this.#closed = true;
+    for (const unlisten of this.#unlisten.splice(0)) unlisten();
+  }
+}

@@ -1,0 +1,238 @@
+// The answer pipeline of the main page: one streamed answer at a time, relayed piece by piece to
+// the response popup, held back until the popup says it listens, and ended by a completion, a
+// cancellation (silent) or one error line.
+import type { Config } from "../../settings/config";
+import type { AskBridge } from "../bridge";
+import { ListenerSet } from "../bridge";
+import type { AIMessage } from "../session";
+import { AnswerFailure, EMPTY_ANSWER_SENTENCE, ERROR_LINE_PREFIX, SILENCE_SENTENCE, describeFailure, isAbortError, sentenceFor } from "./failures";
+import type { ChatTransport } from "./providers";
+import { streamAIResponse } from "./request";
+import { streamSettings } from "./settings";
+import { SILENCE_LIMIT_MS, SilenceWatchdog } from "./watchdog";
+
+export const COMPLETE_DELAY_MS = 50;
+
+export interface StreamCallbacks {
+  onComplete?: (answer: string) => void | Promise<void>;
+}
+
+/** The spoken answer of a voice question; ends once playback has started, was skipped or failed. */
+export type SpeakAnswer = (answer: string, config: Config) => Promise<void>;
+
+export interface AnswerPipelineOptions {
+  bridge: AskBridge;
+  transport: ChatTransport;
+  speakAnswer: SpeakAnswer;
+  silenceLimitMs?: number;
+}
+
+const LOG = "[useAIStream]";
+
+function sleep(ms: number): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+/** The state of one answer. A superseded answer keeps its own object, so it cannot touch the next. */
+class Answer {
+  readonly abort = new AbortController();
+  streaming = true;
+  cancelled = false;
+  silent = false;
+  firstTokenSeen = false;
+  popupAsked = false;
+  popupRequested = false;
+  popupReady = false;
+  ended = false;
+  completeSent = false;
+  heldTokens: string[] = [];
+  fullText = "";
+  // Every send of this answer goes through one chain, so the popup gets them in order even when
+  // "popup-ready" flushes held pieces while new ones arrive.
+  #sends: Promise<void> = Promise.resolve();
+
+  constructor(readonly id: number) {}
+
+  send(job: () => Promise<void>): Promise<void> {
+    this.#sends = this.#sends.then(job, job);
+    return this.#sends;
+  }
+
+  cancel(): void {
+    this.cancelled = true;
+    this.streaming = false;
+    this.heldTokens = [];
+    this.abort.abort();
+  }
+}
+
+export class AnswerPipeline {
+  readonly #bridge: AskBridge;
+  readonly #transport: ChatTransport;
+  readonly #speak: SpeakAnswer;
+  readonly #silenceLimitMs: number;
+  readonly #listeners: ListenerSet;
+  #current: Answer | null = null;
+  #nextId = 1;
+
+  constructor(options: AnswerPipelineOptions) {
+    this.#bridge = options.bridge;
+    this.#transport = options.transport;
+    this.#speak = options.speakAnswer;
+    this.#silenceLimitMs = options.silenceLimitMs ?? SILENCE_LIMIT_MS;
+    this.#listeners = new ListenerSet(options.bridge);
+  }
+
+  /** Installs the "popup-ready" and "stream-cancel" listeners for the page's life. */
+  attach(): Promise<void> {
+    return Promise.all([
+      this.#listeners.add("popup-ready", () => void this.#onPopupReady()),
+      this.#listeners.add("stream-cancel", () => this.cancelAnswer()),
+    ]).then(() => {});
+  }
+
+  dispose(): void {
+    this.#listeners.close();
+    this.cancelAnswer();
+  }
+
+  get isStreaming(): boolean {
+    return this.#current?.streaming ?? false;
+  }
+
+  /** Runs one answer; resolves when it has ended, however it ended. Failures show in the popup. */
+  async startStream(
+    question: string,
+    images: readonly string[],
+    history: readonly AIMessage[],
+    callbacks: StreamCallbacks = {},
+  ): Promise<void> {
+    if (this.#current?.streaming) {
+      console.log(`${LOG} Cancelling existing stream`);
+      this.#current.cancel();
+    }
+    const answer = new Answer(this.#nextId++);
+    this.#current = answer;
+    let config: Config | null = null;
+    try {
+      config = await this.#bridge.invoke<Config | null>("load_config");
+      await this.#relay(answer, question, images, history, config, callbacks);
+    } catch (error) {
+      await this.#fail(answer, error, config?.apiKey);
+    } finally {
+      answer.streaming = false;
+    }
+  }
+
+  /** "stream-cancel": the running answer ends without another word. */
+  cancelAnswer(): void {
+    const answer = this.#current;
+    if (!answer) return;
+    if (answer.streaming) console.log(`${LOG} Aborting stream`);
+    answer.cancel();
+    this.#current = null;
+  }
+
+  async #relay(
+    answer: Answer,
+    question: string,
+    images: readonly string[],
+    history: readonly AIMessage[],
+    config: Config | null,
+    callbacks: StreamCallbacks,
+  ): Promise<void> {
+    if (answer.cancelled) return;
+    const settings = streamSettings(config);
+    const watchdog = new SilenceWatchdog(this.#silenceLimitMs, () => {
+      answer.silent = true;
+      answer.abort.abort();
+    });
+    const transport = { ...this.#transport, fetch: watchdog.watch(this.#transport.fetch) };
+    try {
+      const pieces = streamAIResponse(question, images, settings, answer.abort.signal, history, transport);
+      for await (const piece of pieces) {
+        if (answer.abort.signal.aborted) break;
+        answer.fullText += piece;
+        if (!answer.firstTokenSeen) {
+          answer.firstTokenSeen = true;
+          await this.#hideSpinner();
+          await this.#ensureResponsePopup(answer, "first-token");
+        }
+        if (answer.cancelled) return;
+        if (answer.popupReady) await answer.send(() => this.#bridge.emit("stream-token", { token: piece }));
+        else answer.heldTokens.push(piece);
+      }
+    } finally {
+      watchdog.stop();
+    }
+    if (answer.silent) throw new AnswerFailure(SILENCE_SENTENCE);
+    if (answer.cancelled) return;
+    // An answer without text would leave the spinner up and add an empty exchange.
+    if (answer.fullText === "") throw new AnswerFailure(EMPTY_ANSWER_SENTENCE);
+    await sleep(COMPLETE_DELAY_MS);
+    if (answer.cancelled) return;
+    answer.ended = true;
+    if (answer.popupReady) await this.#sendComplete(answer);
+    await callbacks.onComplete?.(answer.fullText);
+    if (config !== null && !answer.cancelled) await this.#speak(answer.fullText, config);
+  }
+
+  async #fail(answer: Answer, error: unknown, apiKey: string | undefined): Promise<void> {
+    if (answer.silent) error = new AnswerFailure(SILENCE_SENTENCE);
+    else if (answer.cancelled) return;
+    else if (isAbortError(error)) {
+      console.log(`${LOG} Stream cancelled by user`);
+      return;
+    }
+    console.error(`${LOG} Stream error:`, describeFailure(error, apiKey));
+    const sentence = sentenceFor(error, apiKey);
+    answer.streaming = false;
+    await this.#hideSpinner();
+    await this.#ensureResponsePopup(answer, "error");
+    if (answer.cancelled) return;
+    answer.heldTokens.push(`${ERROR_LINE_PREFIX}${sentence}`);
+    answer.ended = true;
+    if (answer.popupReady) await this.#flush(answer);
+  }
+
+  async #hideSpinner(): Promise<void> {
+    try {
+      await this.#bridge.invoke("hide_loading_spinner");
+    } catch (error) {
+      console.error(`${LOG} Failed to hide loading spinner:`, error);
+    }
+  }
+
+  async #ensureResponsePopup(answer: Answer, reason: "first-token" | "error"): Promise<void> {
+    if (answer.popupRequested || answer.cancelled) return;
+    answer.popupAsked = true;
+    try {
+      await this.#bridge.invoke("show_response_popup");
+      answer.popupRequested = true;
+      console.log(`${LOG} Response popup requested (${reason})`);
+    } catch (error) {
+      console.error(`${LOG} Failed to show response popup (${reason}):`, error);
+    }
+  }
+
+  // Only a popup this answer asked for can be ready for it: a late "popup-ready" from an earlier
+  // answer's popup would otherwise release pieces before the new popup listens.
+  async #onPopupReady(): Promise<void> {
+    const answer = this.#current;
+    if (!answer || !answer.popupAsked || answer.popupReady) return;
+    answer.popupReady = true;
+    await this.#flush(answer);
+  }
+
+  #flush(answer: Answer): Promise<void> {
+    const held = answer.heldTokens.splice(0);
+    for (const token of held) void answer.send(() => this.#bridge.emit("stream-token", { token }));
+    return answer.ended ? this.#sendComplete(answer) : answer.send(async () => {});
+  }
+
+  #sendComplete(answer: Answer): Promise<void> {
+    if (answer.completeSent) return answer.send(async () => {});
+    answer.completeSent = true;
+    return answer.send(() => this.#bridge.emit("stream-complete", {}));
+  }
+}

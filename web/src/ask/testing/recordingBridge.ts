@@ -1,0 +1,73 @@
+// A fake of the host for the ask flow's tests: records every command and event in one ordered
+// log, answers commands from a table, and lets a test deliver events to the listeners.
+import type { AskBridge } from "../bridge";
+import type { EventName, EventPayloads, PageEventName, PageEvents } from "../events";
+
+export interface Call {
+  kind: "invoke" | "emit";
+  name: string;
+  payload: unknown;
+}
+
+/** A command's reply: a value, or a function of the arguments that may throw to fail the command. */
+export type Reply = unknown | ((args: unknown) => unknown);
+
+type Handler = (payload: unknown) => void;
+
+export class RecordingBridge implements AskBridge {
+  readonly calls: Call[] = [];
+  readonly #replies = new Map<string, Reply>();
+  readonly #listeners = new Map<string, Set<Handler>>();
+
+  reply(command: string, reply: Reply): this {
+    this.#replies.set(command, reply);
+    return this;
+  }
+
+  async invoke<T = unknown>(command: string, args?: unknown): Promise<T> {
+    this.calls.push({ kind: "invoke", name: command, payload: args });
+    const reply = this.#replies.get(command);
+    await Promise.resolve();
+    return (typeof reply === "function" ? (reply as (args: unknown) => unknown)(args) : (reply ?? null)) as T;
+  }
+
+  async emit<K extends PageEventName>(name: K, payload: PageEvents[K]): Promise<void> {
+    this.calls.push({ kind: "emit", name, payload });
+  }
+
+  async listen<K extends EventName>(name: K, handler: (payload: EventPayloads[K]) => void): Promise<() => void> {
+    const handlers = this.#listeners.get(name) ?? new Set<Handler>();
+    handlers.add(handler as Handler);
+    this.#listeners.set(name, handlers);
+    return () => handlers.delete(handler as Handler);
+  }
+
+  /** Delivers an event to this page's listeners, as the host would. */
+  fire<K extends EventName>(name: K, payload: EventPayloads[K]): void {
+    for (const handler of this.#listeners.get(name) ?? []) handler(payload);
+  }
+
+  listenerCount(): number {
+    return [...this.#listeners.values()].reduce((sum, handlers) => sum + handlers.size, 0);
+  }
+
+  /** The log as "invoke name" / "emit name" lines. */
+  names(): string[] {
+    return this.calls.map((call) => `${call.kind} ${call.name}`);
+  }
+
+  emitted<K extends PageEventName>(name: K): PageEvents[K][] {
+    return this.calls.filter((call) => call.kind === "emit" && call.name === name).map((call) => call.payload as PageEvents[K]);
+  }
+
+  /** What the popup received: each token, then "complete" for "stream-complete". */
+  popupText(): string[] {
+    return this.calls
+      .filter((call) => call.kind === "emit" && (call.name === "stream-token" || call.name === "stream-complete"))
+      .map((call) => (call.name === "stream-token" ? (call.payload as { token: string }).token : "<complete>"));
+  }
+
+  clear(): void {
+    this.calls.length = 0;
+  }
+}
