@@ -1,0 +1,103 @@
+import { render } from "@testing-library/react";
+import { renderToStaticMarkup } from "react-dom/server";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { splitBlocks } from "./blocks";
+import { MARKDOWN_CORPUS } from "./corpus";
+import { MarkdownBlock, StreamingMarkdown } from "./Markdown";
+
+const rendered = vi.hoisted(() => [] as string[]);
+vi.mock("react-markdown", async (original) => {
+  const actual = await original<typeof import("react-markdown")>();
+  const Real = actual.default;
+  return {
+    ...actual,
+    default: (props: Parameters<typeof Real>[0]) => {
+      rendered.push(props.children ?? "");
+      return Real(props);
+    },
+  };
+});
+
+afterEach(() => {
+  rendered.length = 0;
+});
+
+const whole = (text: string) => renderToStaticMarkup(<MarkdownBlock text={text} theme="dark" />);
+const byBlocks = (text: string) => renderToStaticMarkup(<StreamingMarkdown text={text} theme="dark" />);
+
+// Every prefix of each answer, as a stream would show it.
+function prefixes(text: string, step = 1): string[] {
+  const out: string[] = [];
+  for (let end = 1; end <= text.length; end += step) out.push(text.slice(0, end));
+  if (out.at(-1) !== text) out.push(text);
+  return out;
+}
+
+describe("block split", () => {
+  it.each(MARKDOWN_CORPUS.map((text, index) => [index, text]))("answer %i renders as the whole text does", (_, text) => {
+    for (const prefix of prefixes(text)) expect(byBlocks(prefix), JSON.stringify(prefix)).toBe(whole(prefix));
+  });
+
+  it.each(MARKDOWN_CORPUS.map((text, index) => [index, text]))("answer %i splits alike when extended", (_, text) => {
+    let split = splitBlocks("");
+    for (const prefix of prefixes(text)) {
+      split = splitBlocks(prefix, split);
+      expect(split.blocks, JSON.stringify(prefix)).toEqual(splitBlocks(prefix).blocks);
+      expect(split.blocks.join("")).toBe(prefix);
+    }
+  });
+
+  it.each([
+    ["paragraphs", "a\n\nb\n\nc", ["a\n\n", "b\n\n", "c"]],
+    ["a fence with blank lines", "```\nx\n\ny\n```\n\nz", ["```\nx\n\ny\n```\n\n", "z"]],
+    ["a loose list", "- a\n\n- b\n\nc", ["- a\n\n- b\n\n", "c"]],
+    ["a definition anywhere", "a\n\nb\n\n[r]: https://x.y", ["a\n\nb\n\n[r]: https://x.y"]],
+  ])("keeps %s whole", (_, text, blocks) => {
+    expect(splitBlocks(text).blocks).toEqual(blocks);
+  });
+});
+
+describe("streaming", () => {
+  it("renders a finished block once, however many pieces follow", () => {
+    const { rerender } = render(<StreamingMarkdown text="First paragraph." theme="dark" />);
+    const pieces = ["\n\n", "Second", " grows", "\n\n| a | b |\n|---|---|\n", "| 1 | 2 |"];
+    let text = "First paragraph.";
+    for (const piece of pieces) {
+      text += piece;
+      rerender(<StreamingMarkdown text={text} theme="dark" />);
+    }
+    expect(rendered.filter((block) => block.startsWith("First"))).toEqual(["First paragraph.", "First paragraph.\n\n"]);
+    expect(rendered.filter((block) => block.startsWith("Second"))).toEqual(["Second", "Second grows", "Second grows\n\n"]);
+  });
+
+  it("streams a 20,000-piece answer with tables and code, each finished block rendered once", () => {
+    const section = (n: number) =>
+      `## Part ${n}\n\nSome **text** for part ${n}.\n\n| k | v |\n|---|---|\n| ${n} | ${n * 2} |\n\n\`\`\`js\nlet x = ${n};\n\nx++;\n\`\`\`\n\n`;
+    let answer = "";
+    for (let n = 0; answer.length < 80_000; n++) answer += section(n);
+    const pieces = answer.match(/[\s\S]{1,4}/g)!;
+    expect(pieces.length).toBeGreaterThanOrEqual(20_000);
+
+    // Rendered after every 25th piece: a render per piece would only make the test slow.
+    let renders = 0;
+    const { container, rerender } = render(<StreamingMarkdown text="" theme="dark" />);
+    let text = "";
+    pieces.forEach((piece, index) => {
+      text += piece;
+      if (index % 25 !== 24 && index !== pieces.length - 1) return;
+      renders++;
+      rerender(<StreamingMarkdown text={text} theme="dark" />);
+    });
+    expect(container.innerHTML).toBe(whole(answer));
+    expect(container.querySelectorAll("table")).toHaveLength(answer.split("| k | v |").length - 1);
+    const finished = splitBlocks(answer).blocks;
+    const counts = new Map<string, number>();
+    for (const block of rendered) counts.set(block, (counts.get(block) ?? 0) + 1);
+    // Some blocks repeat (the same text twice) and are then rendered once per place.
+    for (const block of new Set(finished.slice(0, -1))) {
+      expect(counts.get(block)).toBe(finished.filter((other) => other === block).length);
+    }
+    // Besides its own growth, each render draws only the open block and the one it just finished.
+    expect(rendered.length).toBeLessThanOrEqual(finished.length + 2 * renders);
+  }, 60_000);
+});

@@ -1,0 +1,23 @@
+// Answers as models write them, and the awkward forms around block boundaries.
+export const MARKDOWN_CORPUS: readonly string[] = [
+  "Hello **world**, this is *one* paragraph.\n\nAnd a second one with `code`.",
+  "# Title\n\nIntro text.\n\n## Section\n\n- one\n- two\n- three\n\nAfter the list.",
+  "| Name | Value |\n|------|------:|\n| a | 1 |\n| b | 2 |\n\nText after the table.\n\n| x |\n|---|\n| y |",
+  "```ts\nconst a = 1;\n\nconst b = 2;\n```\n\nAfter the fence.\n\n~~~\nplain\n\n\nfence\n~~~\n",
+  "1. first\n\n2. second\n\n   continued paragraph\n\n3. third\n\nDone.",
+  "- loose\n\n- list\n\n* other marker\n\nText\n\n1) paren\n2) list",
+  "> quote one\n\n> quote two\n\nplain\n\n    indented code\n\n    more code\n\nend",
+  "Para\n\n---\n\nSetext\n===\n\n***\n\n* * *\n\nlast",
+  "Raw <b>bold</b> html\n\n<div>\n\nblock html\n\n</div>\n\n<script>\nalert(1)\n\nalert(2)\n</script>\n\nafter",
+  "<!-- comment\n\nstill comment -->\n\nvisible\n\n<pre>\n\npre text\n</pre>\n\nend",
+  "Footnote here[^1].\n\nMore text.\n\n[^1]: The note.",
+  "A [link][ref] by reference.\n\nLater.\n\n[ref]: https://example.com",
+  "- [ ] task\n- [x] done\n\n~~struck~~ and ~single~\n\nwww.example.com and https://example.org",
+  "Nested:\n\n- a\n  - b\n\n    deep paragraph\n\n  - c\n\n```\nno language\n```\n\n````md\n```\ninner\n```\n````\n\ntail",
+  "Text ``` with inline ``` ticks\n\n``` a`b\nnot a fence\n\nnext",
+  "#### h4\n\n##### h5\n\n###### h6\n\n![alt text](https://example.com/a.png)\n\n[mail](mailto:a@b.c)",
+  "\n\nleading blank lines\n\n\n\nmany blanks\n\n",
+  "Windows\r\n\r\nline endings\r\n\r\n- item\r\n",
+  "<svg><script>alert(1)</script></svg>\n\n<img src=x onerror=alert(1)>\n\n[x](javascript:alert(1))",
+  "Term\n: not a definition list\n\n1. one\n\n10. ten\n\n100. hundred\n\npara 1\n\n2. starts at two",
+];
