@@ -13,9 +13,9 @@ namespace ovra::shell {
 namespace {
 
 Result<std::string> checked_url(const std::string& url, const GrantedScopes& scopes) {
+  // A URL our parser cannot read (file:, javascript: with odd text, garbage) is refused alike.
   auto normalized = context::normalize_url(url);
-  if (!normalized) return fail("invalid url " + url + ": " + normalized.error());
-  auto record = context::parse_url(*normalized);
+  auto record = normalized ? context::parse_url(*normalized) : Result<context::UrlRecord>(Error{normalized.error()});
   if (!record || !is_openable_scheme(record->scheme) || !context::scope_admits_url(scopes, *normalized)) {
     return fail(context::url_not_allowed_message(url));
   }

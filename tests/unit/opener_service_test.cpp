@@ -1,0 +1,139 @@
+#include "shell/services/opener_service.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <vector>
+
+#include "context/url_scope.hpp"
+#include "fake_app.hpp"
+#include "platform_service_calls.hpp"
+
+namespace ovra::shell {
+namespace {
+
+using testing::ServiceReply;
+
+GrantedScopes opener_scope() {
+  GrantedScopes scopes;
+  for (const char* pattern : {"mailto:*", "tel:*", "http://*", "https://*"}) {
+    scopes.global.allow.push_back(Json{{"url", pattern}});
+  }
+  return scopes;
+}
+
+struct Opener {
+  std::vector<std::string> launched;
+  testing::FakeApp app;
+  OpenerService service{[this](const std::string& uri) -> Result<void> {
+    launched.push_back(uri);
+    return {};
+  }};
+  Opener() { service.setup(app); }
+
+  ServiceReply open(const std::string& url, const GrantedScopes& scopes = opener_scope()) {
+    ServiceReply reply;
+    testing::call_service(service, "open_url", Json{{"url", url}}, reply, scopes);
+    return reply;
+  }
+};
+
+TEST(OpenerService, OpensOnlyTheGrantedSchemes) {
+  struct Case {
+    const char* url;
+    const char* launched;  // null: refused
+  };
+  const Case cases[] = {
+      {"https://example.com/a?b=1#c", "https://example.com/a?b=1#c"},
+      {"HTTP://Example.COM", "http://example.com/"},
+      {"mailto:someone@example.com", "mailto:someone@example.com"},
+      {"tel:+49301234", "tel:+49301234"},
+      {"javascript:alert(1)", nullptr},
+      {"file:///etc/passwd", nullptr},
+      {"ftp://example.com/file", nullptr},
+      {"data:text/html,<b>x</b>", nullptr},
+      {"ovra://localhost/index.html", nullptr},
+  };
+  for (const auto& c : cases) {
+    Opener opener;
+    const auto reply = opener.open(c.url);
+    ASSERT_TRUE(reply.handled);
+    if (c.launched) {
+      EXPECT_TRUE(reply.ok()) << c.url << ": " << reply.error();
+      EXPECT_EQ(opener.launched, std::vector<std::string>{c.launched}) << c.url;
+    } else {
+      EXPECT_EQ(reply.error(), context::url_not_allowed_message(c.url)) << c.url;
+      EXPECT_TRUE(opener.launched.empty()) << c.url;
+    }
+  }
+}
+
+TEST(OpenerService, RefusesWhatTheScopeLeavesOutAndUnsafeSchemesEvenWhenAScopeAdmitsThem) {
+  Opener opener;
+  EXPECT_FALSE(opener.open("https://example.com/", GrantedScopes{}).ok());
+
+  GrantedScopes permissive;
+  permissive.global.allow = {Json{{"url", "javascript:*"}}, Json{{"url", "file://*"}}};
+  EXPECT_FALSE(opener.open("javascript:alert(1)", permissive).ok());
+  EXPECT_FALSE(opener.open("file:///etc/passwd", permissive).ok());
+
+  GrantedScopes denied = opener_scope();
+  denied.global.deny = {Json{{"url", "https://blocked.example/*"}}};
+  EXPECT_FALSE(opener.open("https://blocked.example/x", denied).ok());
+  EXPECT_TRUE(opener.open("https://fine.example/x", denied).ok());
+  EXPECT_EQ(opener.launched, std::vector<std::string>{"https://fine.example/x"});
+}
+
+TEST(OpenerService, ArgumentFaultsAndLaunchFailuresReachThePage) {
+  Opener opener;
+  ServiceReply reply;
+  testing::call_service(opener.service, "open_url", Json::object(), reply, opener_scope());
+  EXPECT_NE(reply.error().find("url"), std::string::npos);
+
+  testing::call_service(opener.service, "open_url", Json{{"url", "https://example.com/"}, {"with", "firefox"}}, reply,
+                        opener_scope());
+  EXPECT_NE(reply.error().find("not supported"), std::string::npos);
+  EXPECT_TRUE(opener.launched.empty());
+
+  OpenerService failing([](const std::string&) -> Result<void> { return fail("no browser"); });
+  testing::call_service(failing, "open_url", Json{{"url", "https://example.com/"}}, reply, opener_scope());
+  EXPECT_EQ(reply.error(), "no browser");
+
+  testing::call_service(opener.service, "open_path", Json{{"path", "/tmp"}}, reply, opener_scope());
+  EXPECT_FALSE(reply.handled);
+}
+
+TEST(OpenerService, RevealWithoutAFileManagerOpensTheFolder) {
+  const char* saved = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/ovra-test-bus", 1);
+
+  Opener opener;
+  const auto folder = std::filesystem::temp_directory_path() / "ovra-reveal-test";
+  std::filesystem::create_directories(folder);
+  const auto file = folder / "item.txt";
+  std::ofstream(file) << "x";
+
+  ServiceReply reply;
+  testing::call_service(opener.service, "reveal_item_in_dir", Json{{"path", file.string()}}, reply);
+  opener.app.drain();
+  EXPECT_TRUE(reply.ok()) << reply.error();
+  ASSERT_EQ(opener.launched.size(), 1u);
+  EXPECT_EQ(opener.launched[0], "file://" + folder.string());
+
+  testing::call_service(opener.service, "reveal_item_in_dir", Json{{"path", "/no/such/item"}}, reply);
+  EXPECT_EQ(reply.error(), "path does not exist: /no/such/item");
+
+  std::filesystem::remove_all(folder);
+  if (previous) {
+    setenv("DBUS_SESSION_BUS_ADDRESS", previous->c_str(), 1);
+  } else {
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  }
+}
+
+}  // namespace
+}  // namespace ovra::shell
