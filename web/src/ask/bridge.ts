@@ -22,7 +22,11 @@ export class ListenerSet {
   #unlisten: UnlistenFn[] = [];
   #closed = false;
 
-  constructor(private readonly bridge: AskBridge) {}
+  /** `logPrefix` names the owner in the line of a listener that could not be installed. */
+  constructor(
+    private readonly bridge: AskBridge,
+    private readonly logPrefix: string,
+  ) {}
 
   add<K extends EventName>(name: K, handler: (payload: EventPayloads[K]) => void): Promise<void> {
     return this.bridge.listen(name, handler).then(
@@ -30,7 +34,7 @@ export class ListenerSet {
         if (this.#closed) unlisten();
         else this.#unlisten.push(unlisten);
       },
-      (error: unknown) => console.error(`[OvraOverlay] Failed to listen for ${name}:`, error),
+      (error: unknown) => console.error(`${this.logPrefix} Failed to listen for ${name}:`, error),
     );
   }
 

@@ -92,7 +92,7 @@ export class AskFlow {
     this.#bridge = options.bridge;
     this.#session = options.session;
     this.#answers = options.answers;
-    this.#listeners = new ListenerSet(options.bridge);
+    this.#listeners = new ListenerSet(options.bridge, LOG);
     this.#voice = options.createVoiceRoad({
       invoke: (command, args) => this.#bridge.invoke(command, args),
       emit: (name, payload) => this.#bridge.emit(name, payload),

@@ -80,7 +80,7 @@ export class AnswerPipeline {
     this.#transport = options.transport;
     this.#speak = options.speakAnswer;
     this.#silenceLimitMs = options.silenceLimitMs ?? SILENCE_LIMIT_MS;
-    this.#listeners = new ListenerSet(options.bridge);
+    this.#listeners = new ListenerSet(options.bridge, LOG);
   }
 
   /** Installs the "popup-ready" and "stream-cancel" listeners for the page's life. */
