@@ -89,5 +89,34 @@ class SettingsPagesTest(unittest.TestCase):
                 self.assertNotIn(TEST_KEY, "\n".join(again.lines()))
 
 
+    def test_stored_settings_open_the_settings_screen(self):
+        stored = {
+            "apiKey": TEST_KEY, "personality": "minimalist", "hotkey": "Ctrl+Alt+O",
+            "launchOnStartup": False, "provider": "anthropic", "model": "anthropic/claude-opus-4-5",
+            "maxTokens": 1024, "inputMode": "audio", "questionInput": "text", "screenshotHotkey": "F2",
+            "audioApiKey": "sk-audio-55aa", "audioProvider": "elevenlabs",
+            "transcriptionModel": "elevenlabs/scribe_v1", "audioModel": "elevenlabs/eleven_flash_v2_5",
+        }
+        with Desktop(size=(1280, 1080), compositor=True) as desktop:
+            folder = os.path.join(desktop.env["XDG_CONFIG_HOME"], "ovra")
+            os.makedirs(folder)
+            with open(os.path.join(folder, "config.json"), "w", encoding="utf-8") as file:
+                json.dump(stored, file)
+            with App(desktop, env=WEB_VIEW_ENV) as app:
+                app.wait_for_window("^Ovra$")
+                loaded = app.wait_for_output(r"CONSOLE LOG Config loaded: ")
+                app.wait_for_output(r"CONSOLE LOG \[AppRoot\] mounted, showing settings$")
+                self.shot(desktop, "settings-stored")
+                # The host makes the two modes agree when it reads the file, so the screen shows Voice.
+                record = json.loads(loaded.split("Config loaded: ", 1)[1])
+                self.assertEqual(record["questionInput"], "audio")
+                self.assertEqual((record["provider"], record["hotkey"]), ("anthropic", "Ctrl+Alt+O"))
+                self.assertNotIn("apiKey", record)
+                self.assertNotIn("audioApiKey", record)
+                output = "\n".join(app.lines())
+                self.assertNotIn(TEST_KEY, output)
+                self.assertNotIn("sk-audio-55aa", output)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -19,7 +19,9 @@ export const PageFrame = forwardRef<HTMLDivElement, PageFrameProps>(function Pag
 ) {
   const light = isLight(theme);
   return (
-    <div className={`relative h-full w-full overflow-hidden ${light ? "bg-background-7 text-black/85" : "bg-background-5 text-white/90"}`}>
+    // Rounded like the window's frame: WebKit does not clip composited layers (the blurred shapes) to an
+    // ancestor's rounded corners.
+    <div className={`relative h-full w-full overflow-hidden rounded-[1.5rem] ${light ? "bg-background-7 text-black/85" : "bg-background-5 text-white/90"}`}>
       {light && (
         <div aria-hidden="true" className="pointer-events-none absolute inset-0 overflow-hidden">
           <div className="absolute -right-32 -top-32 h-96 w-96 rounded-full bg-zelt-blue/20 blur-3xl" />

@@ -94,7 +94,8 @@ export function ShortcutsModal({ isOpen, onClose, theme = "dark", userHotkey }: 
           onClick={(event) => {
             if (event.target === event.currentTarget) onClose();
           }}
-          className={`fixed inset-0 z-[1500] flex items-center justify-center p-6 ${
+          // The window's frame is rounded and the layer escapes its clipping, so it takes the same corners.
+          className={`fixed inset-0 z-[1500] flex items-center justify-center rounded-[1.5rem] p-6 ${
             light ? "bg-black/20 backdrop-blur-sm" : "bg-black/60 backdrop-blur-md"
           }`}
         >
@@ -158,11 +159,11 @@ export function ShortcutsModal({ isOpen, onClose, theme = "dark", userHotkey }: 
                     <ul className="relative space-y-3">
                       {group.shortcuts.map((row) => (
                         <li key={`${row.label}-${row.key}`} className="flex items-start justify-between gap-3">
-                          <div>
+                          <div className="min-w-0 flex-1">
                             <p className={`text-sm font-medium ${tone.strong}`}>{row.label}</p>
                             <p className={`text-xs ${tone.soft}`}>{row.description}</p>
                           </div>
-                          <KeyCap theme={theme} className="shrink-0 whitespace-nowrap">
+                          <KeyCap theme={theme} className="max-w-[55%] shrink-0 text-right leading-snug">
                             {row.key}
                           </KeyCap>
                         </li>
