@@ -1,8 +1,5 @@
 import '../../styles/app.css';
+import { InputApp } from '../../overlay/InputApp';
 import { mountPage } from '../mount';
 
-function InputPage() {
-  return <div data-page="input" />;
-}
-
-mountPage('input-root', <InputPage />);
+mountPage('input-root', <InputApp />);

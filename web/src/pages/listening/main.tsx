@@ -1,8 +1,5 @@
 import '../../styles/app.css';
+import { ListeningApp } from '../../overlay/ListeningApp';
 import { mountPage } from '../mount';
 
-function ListeningPage() {
-  return <div data-page="listening" />;
-}
-
-mountPage('listening-root', <ListeningPage />);
+mountPage('listening-root', <ListeningApp />);

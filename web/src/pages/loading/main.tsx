@@ -1,8 +1,5 @@
 import '../../styles/app.css';
+import { LoadingApp } from '../../overlay/LoadingApp';
 import { mountPage } from '../mount';
 
-function LoadingPage() {
-  return <div data-page="loading" />;
-}
-
-mountPage('loading-root', <LoadingPage />);
+mountPage('loading-root', <LoadingApp />);

@@ -1,8 +1,5 @@
 import '../../styles/app.css';
+import { PopupApp } from '../../overlay/PopupApp';
 import { mountPage } from '../mount';
 
-function PopupPage() {
-  return <div data-page="popup" />;
-}
-
-mountPage('popup-root', <PopupPage />);
+mountPage('popup-root', <PopupApp />);

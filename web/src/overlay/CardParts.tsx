@@ -1,0 +1,148 @@
+// Pieces the overlay cards share: the card surface, its light-look glow, the app badge, key hints,
+// the reply strip and the screenshot thumbnails. "light" selects the light look; anything else is dark.
+import { AnimatePresence, motion, type TargetAndTransition, type Transition } from "motion/react";
+import type { ReactNode, Ref } from "react";
+
+export const isLight = (theme: string) => theme === "light";
+
+const ENTER = { initial: { opacity: 0, scale: 0.9, y: 10 }, animate: { opacity: 1, scale: 1, y: 0 } };
+
+export function OverlayCard({
+  theme,
+  className,
+  children,
+  ref,
+  animate,
+  transition,
+  lightCorners = "rounded-[32px]",
+  glow = "bg-zelt-blue/10",
+  ...rest
+}: {
+  theme: string;
+  className: string;
+  children: ReactNode;
+  /** Further animated values (the popup's size), and their timing. */
+  animate?: TargetAndTransition;
+  transition?: Transition;
+  lightCorners?: "rounded-[32px]" | "rounded-xl";
+  glow?: "bg-zelt-blue/10" | "bg-zelt-blue/5";
+  ref?: Ref<HTMLDivElement>;
+  id?: string;
+  tabIndex?: number;
+  onMouseDown?: () => void;
+  onClick?: () => void;
+  "data-testid"?: string;
+}) {
+  const surface = isLight(theme)
+    ? `relative overflow-hidden ${lightCorners} border-2 border-black/10 bg-white/90 shadow-[0_8px_32px_rgba(0,0,0,0.12)]`
+    : "vantri-card";
+  return (
+    <motion.div
+      ref={ref}
+      initial={ENTER.initial}
+      animate={{ ...ENTER.animate, ...animate }}
+      transition={transition}
+      {...rest}
+      className={`${surface} origin-top-left outline-none ${className}`}
+    >
+      {isLight(theme) && <Glow tint={glow} />}
+      {children}
+    </motion.div>
+  );
+}
+
+function Glow({ tint }: { tint: string }) {
+  return (
+    <div
+      aria-hidden
+      className={`pointer-events-none absolute top-0 right-0 h-16 w-16 blur-xl ${tint}`}
+      data-testid="card-glow"
+    />
+  );
+}
+
+export function AppBadge({ children, className = "h-6 w-6 rounded-lg" }: { children: ReactNode; className?: string }) {
+  return (
+    <div className={`flex shrink-0 items-center justify-center bg-gradient-to-br from-ovra-coral to-zelt-purple text-white ${className}`}>
+      {children}
+    </div>
+  );
+}
+
+export function KeyCap({ theme, children }: { theme: string; children: ReactNode }) {
+  return (
+    <kbd
+      className={`rounded px-1.5 py-0.5 font-sans text-[9px] ${isLight(theme) ? "bg-black/5 text-black/40" : "bg-white/5 text-white/30"}`}
+    >
+      {children}
+    </kbd>
+  );
+}
+
+export function KeyHint({ theme, keys, label }: { theme: string; keys: string; label: string }) {
+  return (
+    <span className="flex items-center gap-1.5">
+      <KeyCap theme={theme}>{keys}</KeyCap>
+      <span className={`text-[9px] tracking-wider uppercase ${isLight(theme) ? "text-black/30" : "text-white/30"}`}>{label}</span>
+    </span>
+  );
+}
+
+/** The line between a card's rows. */
+export const rule = (theme: string) => (isLight(theme) ? "border-black/5" : "border-white/5");
+
+export function ReplyStrip({ theme, excerpt, lines }: { theme: string; excerpt: string; lines: 1 | 2 }) {
+  const light = isLight(theme);
+  return (
+    <div className={`border-b px-4 py-2 ${light ? "border-black/5 bg-black/[0.02]" : "border-white/5 bg-white/[0.02]"}`}>
+      <div className="flex items-center gap-1.5">
+        <span className="h-1 w-1 rounded-full bg-zelt-blue" />
+        <span className={`text-[9px] tracking-wider uppercase ${light ? "text-black/40" : "text-white/40"}`}>Replying to Ovra</span>
+      </div>
+      <p
+        data-testid="reply-excerpt"
+        className={`mt-0.5 text-[12px] ${lines === 1 ? "truncate" : "line-clamp-2"} ${light ? "text-black/50" : "text-white/50"}`}
+      >
+        {excerpt}
+      </p>
+    </div>
+  );
+}
+
+/** Received thumbnails in order, then "+N" for the screenshots beyond them. */
+export function ThumbnailStrip({
+  theme,
+  count,
+  thumbnails,
+  size,
+}: {
+  theme: string;
+  count: number;
+  thumbnails: readonly string[];
+  size: 28 | 32;
+}) {
+  if (thumbnails.length === 0) return null;
+  const light = isLight(theme);
+  const circle = `${size === 32 ? "h-8 w-8" : "h-7 w-7"} shrink-0 overflow-hidden rounded-full border-2 ${
+    light ? "border-white" : "border-[#0f131b]"
+  } not-first:-ml-2`;
+  const extra = count - thumbnails.length;
+  return (
+    <div className={`flex items-center overflow-x-auto border-t px-4 py-2 ${rule(theme)}`} data-testid="thumbnail-strip">
+      <AnimatePresence initial>
+        {thumbnails.map((url, index) => (
+          <motion.div key={`${index}:${url.length}`} initial={{ opacity: 0, scale: 0.9 }} animate={{ opacity: 1, scale: 1 }} className={circle}>
+            <img src={url} alt={`Screenshot ${index + 1}`} className="h-full w-full object-cover grayscale" />
+          </motion.div>
+        ))}
+      </AnimatePresence>
+      {extra > 0 && (
+        <div
+          className={`${circle} flex items-center justify-center text-[9px] font-medium ${light ? "bg-black text-white" : "bg-white/90 text-black"}`}
+        >
+          +{extra}
+        </div>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,61 @@
+// The input card's page: reads what the ask controller left for it, and turns the card's actions
+// into events. It never opens or closes a window itself.
+import { useState } from "react";
+import { emitEvent } from "../ask/events";
+import { takeInputSurfaceError, takeReplyContext } from "../ask/session";
+import { readStoredTheme } from "../components/theme";
+import { AskInputCard } from "./AskInputCard";
+import { useFocusHook, useKeptFocus } from "./focus";
+import { emit } from "../lib/event";
+import { useOverlayEvent } from "./useOverlayEvent";
+
+function focusTextArea(): void {
+  document.querySelector("textarea")?.focus();
+}
+
+async function send(name: "input-submit" | "input-cancel", payload: { text: string } | Record<string, never>) {
+  try {
+    // Not emitEvent: this page logs the failure before it closes the card all the same.
+    await emit(name, payload);
+  } catch (error) {
+    console.error(`[InputApp] Failed to emit ${name}:`, error);
+  }
+}
+
+export function InputApp() {
+  const [isOpen, setIsOpen] = useState(true);
+  const [theme] = useState(readStoredTheme);
+  const [replyingTo] = useState(() => takeReplyContext("[InputApp]"));
+  const [surfaceError, setSurfaceError] = useState(takeInputSurfaceError);
+
+  useOverlayEvent("input-switch-blocked", (payload) => {
+    if (typeof payload?.message === "string" && payload.message.trim() !== "") setSurfaceError(payload.message);
+  });
+  useFocusHook(focusTextArea);
+  useKeptFocus(focusTextArea, [150]);
+
+  const submit = async (text: string) => {
+    console.log("[InputApp] Submitting text:", text);
+    await send("input-submit", { text });
+    setIsOpen(false);
+  };
+  const cancel = async () => {
+    console.log("[InputApp] Cancelling input");
+    await send("input-cancel", {});
+    setIsOpen(false);
+  };
+
+  return (
+    <div className="h-screen w-screen" data-page="input">
+      <AskInputCard
+        isOpen={isOpen}
+        onSubmit={(text) => void submit(text)}
+        onCancel={() => void cancel()}
+        replyingTo={replyingTo}
+        theme={theme}
+        surfaceError={surfaceError}
+        onSwitchToListening={() => void emitEvent("input-switch-to-listening", {})}
+      />
+    </div>
+  );
+}

@@ -1,0 +1,26 @@
+// The listening card's page. Escape asks the ask controller to cancel; the card stays until the
+// controller hides its window.
+import { useState } from "react";
+import { takeReplyContext } from "../ask/session";
+import { readStoredTheme } from "../components/theme";
+import { emit } from "../lib/event";
+import { ListeningCard } from "./ListeningCard";
+
+async function cancelListening(): Promise<void> {
+  console.log("[ListeningApp] Cancelling listening mode");
+  try {
+    await emit("listening-cancel", {});
+  } catch (error) {
+    console.error("[ListeningApp] Failed to emit listening-cancel:", error);
+  }
+}
+
+export function ListeningApp() {
+  const [theme] = useState(readStoredTheme);
+  const [replyingTo] = useState(() => takeReplyContext("[ListeningApp]"));
+  return (
+    <div className="h-screen w-screen" data-page="listening">
+      <ListeningCard onCancel={() => void cancelListening()} replyingTo={replyingTo} theme={theme} />
+    </div>
+  );
+}

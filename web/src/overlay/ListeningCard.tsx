@@ -1,0 +1,80 @@
+// The listening card: tells the user that a spoken question is being recorded; its keys ask for a
+// screenshot or cancel. The recording itself runs in the main window.
+import { Mic } from "lucide-react";
+import { motion } from "motion/react";
+import { useRef } from "react";
+import { emitEvent } from "../ask/events";
+import { matchesHotkey } from "../ask/hotkey";
+import { AppBadge, isLight, KeyHint, OverlayCard, ReplyStrip, rule, ThumbnailStrip } from "./CardParts";
+import { useFocusHook, useKeptFocus } from "./focus";
+import { CARD_ACTION_INTERVAL_MS, useActionGate, useWindowKeys } from "./keys";
+import { useScreenshotKey, useScreenshots } from "./screenshots";
+
+const EXCERPT_LENGTH = 60;
+
+/** The first 60 characters of the answer replied to, then "..." when it is longer. */
+export function replyExcerptChars(message: string): string {
+  return message.length > EXCERPT_LENGTH ? `${message.slice(0, EXCERPT_LENGTH)}...` : message;
+}
+
+export interface ListeningCardProps {
+  onCancel: () => void;
+  replyingTo?: string | null;
+  theme?: string;
+}
+
+export function ListeningCard({ onCancel, replyingTo, theme = "dark" }: ListeningCardProps) {
+  const card = useRef<HTMLDivElement>(null);
+  const screenshotKey = useScreenshotKey();
+  const { count, thumbnails } = useScreenshots();
+  const gate = useActionGate(CARD_ACTION_INTERVAL_MS);
+  const focus = () => card.current?.focus({ preventScroll: true });
+  useFocusHook(focus);
+  useKeptFocus(focus, [100, 300]);
+
+  useWindowKeys((event) => {
+    const act = (action: () => void) => {
+      event.preventDefault();
+      if (!event.repeat) gate(action);
+    };
+    if (matchesHotkey(event, screenshotKey)) act(() => void emitEvent("manual-screenshot-capture", {}));
+    else if (event.key === "Escape") act(onCancel);
+  });
+
+  const light = isLight(theme);
+  return (
+    <OverlayCard ref={card} theme={theme} tabIndex={0} className="w-[280px]" onClick={focus} data-testid="listening-card">
+      {replyingTo && <ReplyStrip theme={theme} excerpt={replyExcerptChars(replyingTo)} lines={2} />}
+      <div className="flex items-center gap-3 px-4 py-3">
+        <div className="relative">
+          <AppBadge className="h-10 w-10 rounded-xl">
+            <Mic size={20} />
+          </AppBadge>
+          <motion.div
+            aria-hidden
+            className="absolute inset-0 rounded-xl border-2 border-zelt-blue"
+            animate={{ scale: [1, 1.3, 1], opacity: [0.8, 0, 0.8] }}
+            transition={{ duration: 2, repeat: Infinity, ease: "easeInOut" }}
+          />
+        </div>
+        <div className="min-w-0">
+          <p className={`font-sora text-[14px] font-normal ${light ? "text-black" : "text-white"}`}>Ovra is listening...</p>
+          <div className="mt-1 flex items-center gap-1.5">
+            <motion.span
+              aria-hidden
+              className="h-2 w-2 rounded-full bg-zelt-blue"
+              animate={{ opacity: [1, 0.3, 1], scale: [1, 0.8, 1] }}
+              transition={{ duration: 1.5, repeat: Infinity, ease: "easeInOut" }}
+            />
+            <span className={`text-[12px] ${light ? "text-black/60" : "text-white/60"}`}>Recording audio</span>
+          </div>
+        </div>
+      </div>
+      <ThumbnailStrip theme={theme} count={count} thumbnails={thumbnails} size={28} />
+      <div className={`flex items-center justify-between border-t px-4 py-2 ${rule(theme)}`}>
+        <KeyHint theme={theme} keys="Hotkey" label="Stop" />
+        <KeyHint theme={theme} keys="Esc" label="Cancel" />
+      </div>
+    </OverlayCard>
+  );
+}

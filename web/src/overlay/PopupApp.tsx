@@ -1,0 +1,119 @@
+// The response popup's page: gathers the streamed answer and the session context, announces itself
+// to the answer pipeline, and runs the close, session-reset and reply actions.
+import { useEffect, useRef, useState } from "react";
+import { emitEvent } from "../ask/events";
+import { storeReplyContext } from "../ask/session";
+import { readStoredTheme } from "../components/theme";
+import { emit } from "../lib/event";
+import { getCurrentWindow } from "../lib/window";
+import { FOCUSABLE_ID, ResponsePopup } from "./ResponsePopup";
+import { useFocusHook, useKeptFocus } from "./focus";
+import { subscribe } from "./useOverlayEvent";
+
+export const READY_DELAY_MS = 100;
+export const WAITING_TEXT = "Waiting for response...";
+
+interface SessionInfo {
+  goal: string;
+  exchangeCount: number;
+}
+
+function focusCard(): void {
+  document.body.focus();
+  document.getElementById(FOCUSABLE_ID)?.focus();
+}
+
+const closeOwnWindow = () => getCurrentWindow().close();
+
+export function PopupApp() {
+  const [theme] = useState(readStoredTheme);
+  const [answer, setAnswer] = useState("");
+  const [isStreaming, setIsStreaming] = useState(true);
+  const [session, setSession] = useState<SessionInfo | null>(null);
+  const guard = useRef(false);
+  const answerRef = useRef(answer);
+  answerRef.current = answer;
+
+  useEffect(() => {
+    console.log("[Popup] Setting up stream-token listener");
+    const tokens = subscribe("stream-token", (payload) => {
+      const token = payload?.token;
+      if (typeof token !== "string") return;
+      console.log("[Popup] Received stream-token:", token.slice(0, 50));
+      setAnswer((text) => text + token);
+    });
+    console.log("[Popup] Setting up stream-complete listener");
+    const complete = subscribe("stream-complete", () => {
+      console.log("[Popup] ===== STREAM COMPLETE EVENT RECEIVED =====");
+      setIsStreaming(false);
+    });
+    const context = subscribe("session-context-updated", (payload) => {
+      console.log("[Popup] Session context updated:", payload);
+      setSession({
+        goal: typeof payload?.goal === "string" ? payload.goal : "",
+        exchangeCount: typeof payload?.exchangeCount === "number" ? payload.exchangeCount : 0,
+      });
+    });
+    // The pipeline holds the answer until "popup-ready": it goes out after 100 ms, and never before
+    // the listeners are in place, since a piece sent earlier would be lost.
+    let live = true;
+    let timer = 0;
+    const delay = new Promise<void>((resolve) => (timer = window.setTimeout(resolve, READY_DELAY_MS)));
+    void Promise.all([delay, tokens.ready, complete.ready, context.ready]).then(() => {
+      if (!live) return;
+      console.log("[Popup] Emitting popup-ready event");
+      void emitEvent("popup-ready", {});
+    });
+    return () => {
+      live = false;
+      window.clearTimeout(timer);
+      [tokens, complete, context].forEach((subscription) => subscription.stop());
+    };
+  }, []);
+
+  useFocusHook(focusCard);
+  useKeptFocus(focusCard, [150]);
+
+  // Once an action has started the window is closing, so no second one may start; a failed step
+  // releases the guard for a later key.
+  const run = async (name: string, steps: ReadonlyArray<() => unknown>) => {
+    if (guard.current) {
+      console.log(`[Popup] Ignoring duplicate ${name} action`);
+      return;
+    }
+    guard.current = true;
+    try {
+      for (const step of steps) await step();
+    } catch {
+      guard.current = false;
+    }
+  };
+
+  const close = () => run("close", [() => emit("stream-cancel", {}), closeOwnWindow]);
+  const sessionReset = () =>
+    run("session reset", [
+      () => emit("session-reset", {}),
+      () => emit("session-reset-with-input", {}),
+      () => setSession(null),
+      closeOwnWindow,
+    ]);
+  const reply = () =>
+    run("reply", [() => storeReplyContext(answerRef.current), () => emit("reply-requested", {}), closeOwnWindow]);
+
+  const content = answer === "" ? WAITING_TEXT : answer;
+  console.log("[Popup] Render state:", { content: answer.slice(0, 50), isStreaming });
+  return (
+    <div className="h-screen w-screen" data-page="popup">
+      <ResponsePopup
+        content={content}
+        isStreaming={isStreaming}
+        sessionGoal={session?.goal}
+        sessionExchangeCount={session?.exchangeCount}
+        onClose={() => void close()}
+        onSessionReset={() => void sessionReset()}
+        onReply={() => void reply()}
+        theme={theme}
+      />
+    </div>
+  );
+}
