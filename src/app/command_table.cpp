@@ -5,7 +5,9 @@
 
 #include "app/command_args.hpp"
 #include "ask/screenshot_file.hpp"
+#include "ask/ask_hotkey.hpp"
 #include "desktop/analytics.hpp"
+#include "desktop/autostart_commands.hpp"
 #include "settings/config.hpp"
 #include "settings/config_store.hpp"
 #include "settings/hotkeys_payload.hpp"
@@ -89,22 +91,10 @@ void read_file_as_base64(AppHandle&, CommandCall& call) {
   answer(call, ask::read_file_as_base64(*path));
 }
 
-void set_autostart_enabled(AppHandle& app, CommandCall& call) {
-  auto enabled = bool_argument(call, "enabled");
-  if (!enabled) return call.responder.reject(enabled.error());
-  not_available(app, call);
-}
-
 void update_question_input(AppHandle&, CommandCall& call) {
   auto value = text_argument(call, "questionInput");
   if (!value) return call.responder.reject(value.error());
   answer(call, settings::update_question_input(*value));
-}
-
-void reregister_global_hotkeys(AppHandle& app, CommandCall& call) {
-  auto request = record_argument(call, "req", settings::hotkeys_payload_from_argument_text);
-  if (!request) return call.responder.reject(request.error());
-  not_available(app, call);
 }
 
 using enum CommandMode;
@@ -131,10 +121,10 @@ constexpr std::array<CommandEntry, 25> table{{
     {"hide_loading_spinner", async, not_available},
     {"show_listening_popup", async, not_available},
     {"hide_listening_popup", async, not_available},
-    {"get_autostart_enabled", sync, not_available},
-    {"set_autostart_enabled", sync, set_autostart_enabled},
+    {"get_autostart_enabled", sync, desktop::get_autostart_enabled},
+    {"set_autostart_enabled", sync, desktop::set_autostart_enabled},
     {"update_question_input", sync, update_question_input},
-    {"reregister_global_hotkeys", sync, reregister_global_hotkeys},
+    {"reregister_global_hotkeys", sync, ask::reregister_global_hotkeys},
 }};
 
 }  // namespace

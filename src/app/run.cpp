@@ -5,11 +5,27 @@
 
 #include "app/command_table.hpp"
 #include "app/context_thread.hpp"
+#include "app/setup.hpp"
 #include "app/shell_context.hpp"
 #include "desktop/analytics.hpp"
+#include "desktop/autostart_service.hpp"
 #include "desktop/single_instance_service.hpp"
 #include "shell/application.hpp"
+#include "shell/services/app_service.hpp"
+#include "shell/services/dialog_service.hpp"
+#include "shell/services/fs_service.hpp"
+#include "shell/services/global_shortcut_service.hpp"
 #include "shell/services/http_service.hpp"
+#include "shell/services/image_service.hpp"
+#include "shell/services/menu_service.hpp"
+#include "shell/services/notification_service.hpp"
+#include "shell/services/opener_service.hpp"
+#include "shell/services/path_service.hpp"
+#include "shell/services/resources_service.hpp"
+#include "shell/services/screenshots_service.hpp"
+#include "shell/services/tray_service.hpp"
+#include "shell/services/webview_service.hpp"
+#include "shell/services/window_service.hpp"
 
 namespace ovra::app {
 
@@ -18,10 +34,30 @@ int run() {
     desktop::start_analytics();
 
     shell::AppBuilder builder;
-    builder.service(shell::make_http_service());
+    manage_tray_autostart_state(builder);
+
+    // The shell's core modules, then the platform services in their fixed order.
+    builder.service(shell::make_window_service())
+        .service(shell::make_webview_service())
+        .service(shell::make_app_service())
+        .service(shell::make_path_service())
+        .service(shell::make_image_service())
+        .service(shell::make_menu_service())
+        .service(shell::make_tray_service())
+        .service(shell::make_resources_service())
+        .service(shell::make_opener_service())
+        .service(shell::make_dialog_service())
+        .service(shell::make_fs_service());
+    shell::install_global_shortcuts(builder);
+    builder.service(shell::make_screenshots_service())
+        .service(shell::make_http_service())
+        .service(shell::make_notification_service());
+    desktop::install_autostart(builder);
     builder.service(std::make_unique<desktop::SingleInstanceService>());
-    builder.setup([](shell::AppHandle&) -> Result<void> { return {}; });
+
+    builder.setup(setup_app);
     builder.commands(invoke_handler);
+
     auto context = build_context_on_thread(
         [] { return context::build_app_context(context::EmbeddedAssetTable::built_in()); });
 

@@ -170,6 +170,8 @@ class Desktop:
             "NO_PROXY": "127.0.0.1,localhost",
             "GDK_BACKEND": "x11",
             "LIBGL_ALWAYS_SOFTWARE": "1",
+            # Without a GPU, WebKit's DMA-BUF renderer paints nothing under Xvfb.
+            "WEBKIT_DISABLE_DMABUF_RENDERER": "1",
             # GTK's settings stay in memory: no dconf service on the private bus.
             "GSETTINGS_BACKEND": "memory",
             "NO_AT_BRIDGE": "1",
