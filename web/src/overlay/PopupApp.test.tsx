@@ -1,0 +1,241 @@
+import { act, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { emit, listen } from "../lib/event";
+import { getCurrentWindow } from "../lib/window";
+import { deliver, press, settle, startHost, type Keys, type PageHost } from "./pageTest";
+import { PopupApp } from "./PopupApp";
+
+vi.mock("../lib/core", () => ({ invoke: vi.fn() }));
+vi.mock("../lib/event", () => ({ emit: vi.fn(), listen: vi.fn() }));
+vi.mock("../lib/window", () => ({ getCurrentWindow: vi.fn() }));
+
+let host: PageHost;
+const close = vi.fn(() => Promise.resolve());
+const writeText = vi.fn(() => Promise.resolve());
+
+async function open({ goal, exchangeCount = 0, tokens = [] as string[] }: { goal?: string; exchangeCount?: number; tokens?: string[] } = {}) {
+  host = startHost();
+  vi.mocked(getCurrentWindow).mockReturnValue({ close } as unknown as ReturnType<typeof getCurrentWindow>);
+  Object.defineProperty(navigator, "clipboard", { value: { writeText }, configurable: true });
+  vi.spyOn(console, "log").mockImplementation(() => {});
+  render(<PopupApp />);
+  await settle(100);
+  for (const token of tokens) deliver(host, "stream-token", { token });
+  if (goal !== undefined) deliver(host, "session-context-updated", { goal, exchangeCount, hasHistory: true });
+}
+
+const text = () => screen.getByTestId("response-text");
+const actions = () => host.sent().filter(([name]) => name !== "popup-ready");
+
+beforeEach(() => {
+  localStorage.clear();
+  close.mockClear();
+  writeText.mockClear();
+});
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe("popup start", () => {
+  it("announces itself 100 ms after it starts, and shows what then arrives", async () => {
+    host = startHost();
+    vi.spyOn(console, "log").mockImplementation(() => {});
+    render(<PopupApp />);
+    await settle(99);
+    expect(host.sent()).toEqual([]);
+    await settle(1);
+    expect(host.sent()).toEqual([["popup-ready", {}]]);
+    expect(text()).toHaveTextContent("Waiting for response...");
+    // The pipeline held these back until the announcement.
+    for (const token of ["**Hel", "lo**", " world", 42]) deliver(host, "stream-token", { token });
+    expect(text().querySelector("strong")).toHaveTextContent("Hello");
+    expect(text()).toHaveTextContent("Hello world");
+    expect(screen.getByTestId("streaming-dot")).toBeInTheDocument();
+    deliver(host, "stream-complete", {});
+    expect(screen.queryByTestId("streaming-dot")).toBeNull();
+  });
+
+  it("never announces before its listeners are in place", async () => {
+    host = startHost();
+    vi.spyOn(console, "log").mockImplementation(() => {});
+    const installed = vi.mocked(listen).getMockImplementation()!;
+    vi.mocked(listen).mockImplementation(async (event, handler) => {
+      await new Promise((resolve) => setTimeout(resolve, 250));
+      return installed(event, handler);
+    });
+    render(<PopupApp />);
+    await settle(249);
+    expect(host.sent()).toEqual([]);
+    await settle(1);
+    expect(host.sent()).toEqual([["popup-ready", {}]]);
+  });
+
+  it("focuses the card and gives the host its focus hook", async () => {
+    await open();
+    const card = screen.getByTestId("response-popup");
+    expect(card).toHaveAttribute("id", "popup-focusable");
+    expect(card).toHaveFocus();
+    act(() => card.blur());
+    act(() => window.__requestFocus?.());
+    expect(card).toHaveFocus();
+  });
+});
+
+describe("popup keys", () => {
+  it.each<[string, string, Keys, { goal?: string }, Array<[string, unknown]>, boolean, boolean]>([
+    ["Escape closes", "Escape", {}, {}, [["stream-cancel", {}]], true, true],
+    ["R replies", "r", {}, {}, [["reply-requested", {}]], true, false],
+    ["Shift+R replies", "R", { shift: true }, {}, [["reply-requested", {}]], true, false],
+    ["Ctrl+R replies", "r", { ctrl: true }, {}, [["reply-requested", {}]], true, false],
+    ["Alt+R replies", "r", { alt: true }, {}, [["reply-requested", {}]], true, false],
+    ["Shift+N with a goal starts anew", "N", { shift: true }, { goal: "Plan a trip" }, [["session-reset", {}], ["session-reset-with-input", {}]], true, false],
+    ["Shift+N without a goal does nothing", "N", { shift: true }, {}, [], false, true],
+    ["N without Shift does nothing", "n", {}, { goal: "Plan" }, [], false, true],
+    ["an auto-repeated R does nothing", "r", { repeat: true }, {}, [], false, false],
+    ["an auto-repeated Escape does nothing", "Escape", { repeat: true }, {}, [], false, true],
+    ["C copies", "c", {}, {}, [], false, true],
+    ["ArrowDown scrolls", "ArrowDown", {}, {}, [], false, false],
+    ["Home scrolls", "Home", {}, {}, [], false, false],
+    ["a letter does nothing", "x", {}, {}, [], false, true],
+  ])("%s", async (_, key, keys, session, events, closes, defaultKept) => {
+    await open({ ...session, tokens: ["The answer"] });
+    expect(press(key, keys)).toBe(defaultKept);
+    await settle();
+    expect(actions()).toEqual(events);
+    expect(close).toHaveBeenCalledTimes(closes ? 1 : 0);
+  });
+
+  it("stores the answer received so far as the reply context", async () => {
+    await open({ tokens: ["Part ", "one"] });
+    press("r");
+    await settle();
+    expect(JSON.parse(localStorage.getItem("ovra_reply_context")!)).toEqual({ lastMessage: "Part one", timestamp: Date.now() });
+  });
+
+  it("stores an empty reply context before the first piece", async () => {
+    await open();
+    press("r");
+    await settle();
+    expect(JSON.parse(localStorage.getItem("ovra_reply_context")!).lastMessage).toBe("");
+    expect(actions()).toEqual([["reply-requested", {}]]);
+  });
+
+  it("copies the waiting text before the first piece, and nothing while text is selected", async () => {
+    await open();
+    press("c");
+    expect(writeText).toHaveBeenCalledWith("Waiting for response...");
+    vi.spyOn(window, "getSelection").mockReturnValue({ toString: () => "picked" } as Selection);
+    press("C");
+    expect(writeText).toHaveBeenCalledTimes(1);
+  });
+
+  it("takes one Escape within 500 ms and refuses a later one while closing", async () => {
+    await open();
+    let finish = () => {};
+    close.mockImplementationOnce(() => new Promise<void>((resolve) => (finish = resolve)));
+    press("Escape");
+    await settle(499);
+    press("Escape");
+    await settle(1);
+    press("Escape");
+    await settle();
+    expect(actions()).toEqual([["stream-cancel", {}]]);
+    expect(console.log).toHaveBeenCalledWith("[Popup] Ignoring duplicate close action");
+    finish();
+  });
+
+  it("lets a later key try again after a failed step", async () => {
+    await open();
+    vi.mocked(emit).mockRejectedValueOnce("bridge gone");
+    press("Escape");
+    await settle(500);
+    expect(close).not.toHaveBeenCalled();
+    press("Escape");
+    await settle();
+    expect(close).toHaveBeenCalledTimes(1);
+  });
+
+  it("toggles the size on Alt, once while held", async () => {
+    await open();
+    expect(screen.getByText("Expand")).toBeInTheDocument();
+    expect(press("Alt")).toBe(false);
+    press("Alt", { repeat: true });
+    expect(screen.getByText("Collapse")).toBeInTheDocument();
+    press("Alt");
+    expect(screen.getByText("Expand")).toBeInTheDocument();
+  });
+});
+
+describe("popup display", () => {
+  it.each([
+    ["a goal with one exchange", "Plan a trip", 1, "· 1 exchange"],
+    ["a goal with three exchanges", "Plan a trip", 3, "· 3 exchanges"],
+    ["a goal and no exchange", "Plan a trip", 0, null],
+  ])("shows %s", async (_, goal, exchangeCount, count) => {
+    await open({ goal, exchangeCount });
+    const strip = screen.getByTestId("goal-strip");
+    expect(strip).toHaveTextContent(goal);
+    if (count) expect(strip).toHaveTextContent(count);
+    else expect(strip).not.toHaveTextContent("exchange");
+    for (const hint of ["Reply", "New", "Scroll", "Close"]) expect(screen.getByText(hint)).toBeInTheDocument();
+    expect(screen.queryByText("Copy")).toBeNull();
+  });
+
+  it("shows no goal strip for an empty goal, and the copy hint", async () => {
+    await open({ goal: "" });
+    expect(screen.queryByTestId("goal-strip")).toBeNull();
+    expect(screen.getByText("Copy")).toBeInTheDocument();
+  });
+
+  it("forgets the goal on a session reset", async () => {
+    await open({ goal: "Plan" });
+    close.mockRejectedValueOnce("window gone");
+    press("N", { shift: true });
+    await settle();
+    expect(screen.queryByTestId("goal-strip")).toBeNull();
+  });
+
+  it("shows an HTML tag in the answer as its characters", async () => {
+    await open({ tokens: ["<b>bold</b> <script>alert(1)</script>"] });
+    expect(text().querySelector("b, script")).toBeNull();
+    expect(text()).toHaveTextContent("<b>bold</b> <script>alert(1)</script>");
+  });
+
+  it("follows the answer until the user moves up, and again near the bottom", async () => {
+    await open({ tokens: ["start"] });
+    const area = text();
+    let height = 1000;
+    let top = 0;
+    Object.defineProperty(area, "scrollHeight", { get: () => height, configurable: true });
+    Object.defineProperty(area, "clientHeight", { get: () => 100, configurable: true });
+    Object.defineProperty(area, "scrollTop", {
+      get: () => top,
+      set: (value: number) => (top = Math.min(value, height - 100)),
+      configurable: true,
+    });
+    vi.spyOn(window, "requestAnimationFrame").mockImplementation((callback) => {
+      callback(0);
+      return 0;
+    });
+    const piece = (grow: number) => {
+      height += grow;
+      deliver(host, "stream-token", { token: " more" });
+    };
+    piece(0);
+    expect(top).toBe(900);
+    piece(0);
+    top = 894; // six pixels up, then a piece that adds a line
+    piece(22);
+    expect(top).toBe(894);
+    piece(22);
+    expect(top).toBe(894);
+    top = height - 100 - 5; // back within 10 px of the bottom
+    piece(0);
+    expect(top).toBe(height - 100);
+    deliver(host, "stream-complete", {});
+    top = 0;
+    piece(22);
+    expect(top).toBe(0);
+  });
+});
