@@ -30,6 +30,7 @@ struct WindowOptions {
   bool always_on_top = false;
   bool skip_taskbar = false;
   bool focus = true;  // take the keyboard focus when shown
+  bool click_through = false;  // pointer input passes through to the windows below
   bool visible = true;
 };
 

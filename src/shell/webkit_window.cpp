@@ -22,6 +22,14 @@ void make_transparent(GtkWidget* window, WebKitWebView* view) {
   webkit_web_view_set_background_color(view, &clear);
 }
 
+// An empty input shape: the X server hands every click to whatever lies below.
+void pass_pointer_through(GtkWidget* window) {
+  gtk_widget_realize(window);
+  cairo_region_t* nothing = cairo_region_create();
+  gdk_window_input_shape_combine_region(gtk_widget_get_window(window), nothing, 0, 0);
+  cairo_region_destroy(nothing);
+}
+
 }  // namespace
 
 bool is_app_uri(std::string_view uri) {
@@ -51,14 +59,20 @@ WebKitWindow::WebKitWindow(const WindowOptions& options, const WebViewSetup& set
   GtkWindow* window = GTK_WINDOW(window_);
   gtk_window_set_title(window, options.title.c_str());
   gtk_window_set_default_size(window, options.width, options.height);
-  if (options.min_width > 0 || options.min_height > 0) {
+  if (!options.resizable) {
+    // A fixed size through the hints: GTK's own non-resizable mode would grow the window to the
+    // web view's natural size (at least 200 pixels high).
+    GdkGeometry hints{};
+    hints.min_width = hints.max_width = options.width;
+    hints.min_height = hints.max_height = options.height;
+    gtk_window_set_geometry_hints(window, nullptr, &hints, GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+  } else if (options.min_width > 0 || options.min_height > 0) {
     GdkGeometry hints{};
     hints.min_width = options.min_width;
     hints.min_height = options.min_height;
     gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
   }
   gtk_window_set_decorated(window, options.decorations);
-  gtk_window_set_resizable(window, options.resizable);
   gtk_window_set_keep_above(window, options.always_on_top);
   gtk_window_set_skip_taskbar_hint(window, options.skip_taskbar);
   gtk_window_set_skip_pager_hint(window, options.skip_taskbar);
@@ -67,6 +81,7 @@ WebKitWindow::WebKitWindow(const WindowOptions& options, const WebViewSetup& set
   if (options.has_position) gtk_window_move(window, options.x, options.y);
   if (options.transparent) make_transparent(window_, view_);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  if (options.click_through) pass_pointer_through(window_);
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(&WebKitWindow::on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(&WebKitWindow::on_destroy), this);

@@ -1,0 +1,103 @@
+#include "overlay/follow_loop.hpp"
+
+#include <glib.h>
+
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "overlay/escape_hold.hpp"
+#include "overlay/force_focus.hpp"
+
+namespace ovra::overlay {
+namespace {
+
+constexpr unsigned tick_ms = 16;
+constexpr int focus_radius = 10;
+
+class FollowLoop {
+ public:
+  FollowLoop(shell::AppHandle& app, const OverlayKind& kind, unsigned long xid, OverlayState::Generation generation,
+             FocusBusy focus_busy)
+      : app_(app), kind_(kind), xid_(xid), generation_(generation), focus_busy_(std::move(focus_busy)) {}
+
+  // False once the window is gone.
+  bool tick() {
+    shell::Window* window = same_window(app_, kind_.label, xid_);
+    if (!window) {
+      if (kind_.label == listening_card.label) drop_escape_if_current(app_, generation_);
+      return false;
+    }
+    auto position = read_pointer();
+    if (!position) return true;
+    if (kind_.takes_focus && !focus_busy_->load() &&
+        (first_pass_ || beyond_focus_radius(last_checked_, *position))) {
+      first_pass_ = false;
+      last_checked_ = *position;
+      if (!window->has_focus()) refocus();
+    }
+    if (!placed_ || placed_->x != position->x || placed_->y != position->y) {
+      window->move(position->x + pointer_offset, position->y + pointer_offset);
+      placed_ = position;
+    }
+    return true;
+  }
+
+ private:
+  std::optional<platform::PointerPosition> read_pointer() {
+    if (!pointer_) {
+      auto opened = platform::PointerReader::open();
+      if (!opened) return std::nullopt;
+      pointer_.emplace(std::move(*opened));
+    }
+    auto position = pointer_->read();
+    return position ? std::optional(*position) : std::nullopt;
+  }
+
+  void refocus() {
+    focus_busy_->store(true);
+    app_.spawn([&app = app_, label = std::string(kind_.label), xid = xid_, busy = focus_busy_] {
+      bring_forward_and_focus(app, label, xid);
+      busy->store(false);
+    });
+  }
+
+  shell::AppHandle& app_;
+  const OverlayKind& kind_;
+  unsigned long xid_;
+  OverlayState::Generation generation_;
+  FocusBusy focus_busy_;
+  std::optional<platform::PointerReader> pointer_;
+  platform::PointerPosition last_checked_{};
+  std::optional<platform::PointerPosition> placed_;
+  bool first_pass_ = true;
+};
+
+gboolean on_tick(gpointer data) {
+  auto* loop = static_cast<FollowLoop*>(data);
+  try {
+    return loop->tick() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "overlay follow loop failed: %s\n", error.what());
+    return G_SOURCE_REMOVE;
+  }
+}
+
+void free_loop(gpointer data) { std::unique_ptr<FollowLoop>(static_cast<FollowLoop*>(data)); }
+
+}  // namespace
+
+void start_follow_loop(shell::AppHandle& app, const OverlayKind& kind, unsigned long xid,
+                       OverlayState::Generation generation, FocusBusy focus_busy) {
+  auto loop = std::make_unique<FollowLoop>(app, kind, xid, generation, std::move(focus_busy));
+  g_timeout_add_full(G_PRIORITY_DEFAULT, tick_ms, &on_tick, loop.release(), &free_loop);
+}
+
+bool beyond_focus_radius(platform::PointerPosition checked, platform::PointerPosition now) {
+  const int dx = now.x - checked.x;
+  const int dy = now.y - checked.y;
+  return dx * dx + dy * dy > focus_radius * focus_radius;
+}
+
+}  // namespace ovra::overlay

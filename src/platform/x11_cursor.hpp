@@ -1,0 +1,24 @@
+// The desktop's named cursors (the arrow, the hand) replaced through XFixes, and restored.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "platform/cur_file.hpp"
+#include "shell/result.hpp"
+
+namespace ovra::platform {
+
+// The cursor names that themes and toolkits use for the normal arrow and for the hand.
+inline constexpr std::string_view arrow_cursor_names[] = {"left_ptr", "default", "arrow"};
+inline constexpr std::string_view hand_cursor_names[] = {"hand1", "hand2", "pointer"};
+
+// Every cursor carrying one of the names takes the image (of those given, the one nearest the
+// desktop's cursor size), in every client, until restored.
+Result<void> x11_replace_cursors(std::span<const CursorImage> images, std::span<const std::string_view> names);
+
+// Gives the arrow and hand names back the current theme's images (the core cursor font's
+// glyphs when the theme has none).
+Result<void> x11_restore_cursors();
+
+}  // namespace ovra::platform

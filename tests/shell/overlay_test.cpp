@@ -1,0 +1,177 @@
+// Overlay windows for real: placement beside the pointer, following it, focus, the order of
+// shows and hides, and the Escape shortcut of the listening card.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "overlay/overlay_commands.hpp"
+#include "overlay/overlay_window.hpp"
+#include "overlay_desktop.hpp"
+
+namespace ovra::testing {
+namespace {
+
+struct Overlay {
+  const overlay::OverlayKind& kind;
+  Scenario::Body show;
+  Scenario::Body hide;
+};
+
+const Overlay overlays[] = {
+    {overlay::input_card, overlay::show_input_textarea, overlay::hide_input_textarea},
+    {overlay::response_popup, overlay::show_response_popup, overlay::hide_response_popup},
+    {overlay::listening_card, overlay::show_listening_popup, overlay::hide_listening_popup},
+    {overlay::loading_spinner, overlay::show_loading_spinner, overlay::hide_loading_spinner},
+};
+
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+TEST(OverlayWindows, OpenBesideThePointerFollowItAndTakeTheFocusExceptTheSpinner) {
+  WindowManager window_manager;
+  run_overlay_scenario([](Scenario& s) {
+    for (const Overlay& overlay : overlays) {
+      const std::string label(overlay.kind.label);
+      SCOPED_TRACE(label);
+      s.warp(100, 200);
+      EXPECT_EQ(s.call(overlay.show).json, nullptr);
+      unsigned long xid = 0;
+      ASSERT_TRUE(eventually([&] { return (xid = s.xid(label)) && s.geometry(xid).viewable; }));
+      EXPECT_TRUE(eventually([&] { return s.count(label, "rendered") == 1; }));
+      EXPECT_EQ(s.geometry(xid), (Geometry{120, 220, overlay.kind.width, overlay.kind.height, true}));
+      const auto state = s.wm_state(xid);
+      EXPECT_TRUE(contains(state, "_NET_WM_STATE_ABOVE"));
+      EXPECT_TRUE(contains(state, "_NET_WM_STATE_SKIP_TASKBAR"));
+      EXPECT_TRUE(contains(state, "_NET_WM_STATE_SKIP_PAGER"));
+
+      s.warp(700, 500);
+      EXPECT_TRUE(eventually([&] { return s.geometry(xid).x == 720 && s.geometry(xid).y == 520; }));
+      if (overlay.kind.takes_focus) {
+        EXPECT_TRUE(eventually([&] { return s.has_focus(xid); }));
+        EXPECT_TRUE(eventually([&] { return s.count(label, "focus-hook") >= 1; }));
+        EXPECT_GT(s.input_rectangles(xid), 0);
+      } else {
+        // Followed a few more times: the loop has run, and never asked for the focus.
+        s.warp(710, 530);
+        EXPECT_TRUE(eventually([&] { return s.geometry(xid).x == 730 && s.geometry(xid).y == 550; }));
+        EXPECT_FALSE(s.has_focus(xid));
+        EXPECT_EQ(s.count(label, "focus-hook"), 0u);
+        EXPECT_EQ(s.input_rectangles(xid), 0);
+      }
+      EXPECT_EQ(s.call(overlay.hide).json, nullptr);
+      EXPECT_TRUE(eventually([&] { return !s.exists(label); }));
+    }
+  });
+}
+
+TEST(OverlayWindows, ClickedAwayCardComesBackOnceThePointerMovesFarEnough) {
+  WindowManager window_manager;
+  run_overlay_scenario([](Scenario& s) {
+    s.warp(300, 300);
+    s.call(overlay::show_input_textarea);
+    unsigned long card = 0;
+    ASSERT_TRUE(eventually([&] { return (card = s.xid("input-textarea")) && s.has_focus(card); }));
+    // The window task's focus step is over, and with it the loop's first check.
+    ASSERT_TRUE(eventually([&] { return s.count("input-textarea", "focus-hook") == 1; }));
+    std::this_thread::sleep_for(200ms);
+    // Another client takes the focus: the card stays behind until the pointer moves.
+    const unsigned long main = s.xid("main");
+    s.on_main([&] {
+      platform::x11_force_foreground(main);
+      return true;
+    });
+    ASSERT_TRUE(eventually([&] { return s.has_focus(main); }));
+    s.warp(306, 308);  // 10 px: no check yet
+    ASSERT_TRUE(eventually([&] { return s.geometry(card).x == 326; }));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(s.has_focus(main));
+    s.warp(310, 320);  // more than 10 px from the last check
+    EXPECT_TRUE(eventually([&] { return s.has_focus(card); }));
+    s.call(overlay::hide_input_textarea);
+    EXPECT_TRUE(eventually([&] { return !s.exists("input-textarea"); }));
+  });
+}
+
+// Commands of one label, each sent once the previous one has replied, as pages do.
+struct Interleaving {
+  const char* name;
+  std::vector<char> steps;  // 's' show, 'h' hide, 'w' wait until the last show's window stands
+  bool window_left;
+};
+
+const Interleaving interleavings[] = {
+    {"show", {'s'}, true},
+    {"show then hide before the build", {'s', 'h'}, false},
+    {"hide of nothing then show", {'h', 's'}, true},
+    {"show hide show", {'s', 'h', 's'}, true},
+    {"show show", {'s', 's'}, true},
+    {"show show hide", {'s', 's', 'h'}, false},
+    {"hide while the next show waits for the old window", {'s', 'w', 's', 'h'}, false},
+    {"replaced window", {'s', 'w', 's'}, true},
+    {"hide hide show hide", {'h', 'h', 's', 'h'}, false},
+};
+
+TEST(OverlayWindows, ShowsAndHidesInAnyOrderLeaveExactlyTheWindowsThatShouldExist) {
+  WindowManager window_manager;
+  run_overlay_scenario([](Scenario& s) {
+    s.warp(400, 400);
+    for (const Overlay& overlay : {overlays[0], overlays[2], overlays[3]}) {
+      const std::string label(overlay.kind.label);
+      for (const Interleaving& interleaving : interleavings) {
+        SCOPED_TRACE(label + ": " + interleaving.name);
+        for (char step : interleaving.steps) {
+          if (step == 's') s.call(overlay.show);
+          if (step == 'h') s.call(overlay.hide);
+          if (step == 'w') {
+            ASSERT_TRUE(eventually([&] { return s.exists(label); }));
+          }
+        }
+        // Every task has run its course by then: 500 ms of polls, 150 ms, 250 ms of focus tries.
+        std::this_thread::sleep_for(1200ms);
+        EXPECT_EQ(s.exists(label), interleaving.window_left);
+        if (overlay.kind.label == overlay::listening_card.label) {
+          EXPECT_EQ(s.escape_held(), interleaving.window_left);
+        }
+        s.call(overlay.hide);
+        ASSERT_TRUE(eventually([&] { return !s.exists(label); }));
+      }
+    }
+  });
+}
+
+TEST(OverlayWindows, ListeningCardThatGoesWithoutAHideReleasesEscape) {
+  WindowManager window_manager;
+  run_overlay_scenario([](Scenario& s) {
+    s.call(overlay::show_listening_popup);
+    ASSERT_TRUE(eventually([&] { return s.exists("listening-popup"); }));
+    EXPECT_TRUE(s.escape_held());
+    s.on_main([&] {
+      s.app().window("listening-popup")->close();
+      return true;
+    });
+    EXPECT_TRUE(eventually([&] { return !s.escape_held(); }));
+  });
+}
+
+TEST(OverlayWindows, PopupIsAnnouncedWhenShownAndWhenHiddenAlsoWithoutAPopup) {
+  WindowManager window_manager;
+  run_overlay_scenario([](Scenario& s) {
+    EXPECT_EQ(s.call(overlay::hide_response_popup).json, nullptr);
+    EXPECT_TRUE(eventually([&] { return s.count("main", "heard response-popup-hidden") == 1; }));
+    s.call(overlay::show_response_popup);
+    EXPECT_TRUE(eventually([&] { return s.count("main", "heard response-popup-shown") == 1; }));
+    ASSERT_TRUE(eventually([&] { return s.exists("response-popup"); }));
+    s.call(overlay::hide_response_popup);
+    EXPECT_TRUE(eventually([&] { return s.count("main", "heard response-popup-hidden") == 2; }));
+    EXPECT_TRUE(eventually([&] { return !s.exists("response-popup"); }));
+    // The listening card's hide releases Escape also when there is no card.
+    EXPECT_EQ(s.call(overlay::hide_listening_popup).json, nullptr);
+    EXPECT_FALSE(s.escape_held());
+  });
+}
+
+}  // namespace
+}  // namespace ovra::testing
