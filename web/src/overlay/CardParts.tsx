@@ -94,14 +94,16 @@ export const rule = (theme: string) => (isLight(theme) ? "border-black/5" : "bor
 export function ReplyStrip({ theme, excerpt, lines }: { theme: string; excerpt: string; lines: 1 | 2 }) {
   const light = isLight(theme);
   return (
-    <div className={`border-b px-4 py-2 ${light ? "border-black/5 bg-black/[0.02]" : "border-white/5 bg-white/[0.02]"}`}>
+    <div className={`shrink-0 border-b px-4 py-1.5 ${light ? "border-black/5 bg-black/[0.02]" : "border-white/5 bg-white/[0.02]"}`}>
       <div className="flex items-center gap-1.5">
         <span className="h-1 w-1 rounded-full bg-zelt-blue" />
-        <span className={`text-[9px] tracking-wider uppercase ${light ? "text-black/40" : "text-white/40"}`}>Replying to Ovra</span>
+        <span className={`text-[9px] leading-none tracking-wider uppercase ${light ? "text-black/40" : "text-white/40"}`}>
+          Replying to Ovra
+        </span>
       </div>
       <p
         data-testid="reply-excerpt"
-        className={`mt-0.5 text-[12px] ${lines === 1 ? "truncate" : "line-clamp-2"} ${light ? "text-black/50" : "text-white/50"}`}
+        className={`mt-1 text-[12px] leading-4 ${lines === 1 ? "truncate" : "line-clamp-2"} ${light ? "text-black/50" : "text-white/50"}`}
       >
         {excerpt}
       </p>
@@ -128,7 +130,10 @@ export function ThumbnailStrip({
   } not-first:-ml-2`;
   const extra = count - thumbnails.length;
   return (
-    <div className={`flex items-center overflow-x-auto border-t px-4 py-2 ${rule(theme)}`} data-testid="thumbnail-strip">
+    <div
+      className={`flex shrink-0 items-center overflow-x-auto overflow-y-hidden border-t px-4 ${size === 32 ? "py-2" : "py-1"} ${rule(theme)}`}
+      data-testid="thumbnail-strip"
+    >
       <AnimatePresence initial>
         {thumbnails.map((url, index) => (
           <motion.div key={`${index}:${url.length}`} initial={{ opacity: 0, scale: 0.9 }} animate={{ opacity: 1, scale: 1 }} className={circle}>

@@ -43,9 +43,9 @@ export function ListeningCard({ onCancel, replyingTo, theme = "dark" }: Listenin
 
   const light = isLight(theme);
   return (
-    <OverlayCard ref={card} theme={theme} tabIndex={0} className="w-[280px]" onClick={focus} data-testid="listening-card">
+    <OverlayCard ref={card} theme={theme} tabIndex={0} className="flex max-h-screen w-[280px] flex-col" onClick={focus} data-testid="listening-card">
       {replyingTo && <ReplyStrip theme={theme} excerpt={replyExcerptChars(replyingTo)} lines={2} />}
-      <div className="flex items-center gap-3 px-4 py-3">
+      <div className="flex shrink-0 items-center gap-3 px-4 py-2">
         <div className="relative">
           <AppBadge className="h-10 w-10 rounded-xl">
             <Mic size={20} />
@@ -58,8 +58,8 @@ export function ListeningCard({ onCancel, replyingTo, theme = "dark" }: Listenin
           />
         </div>
         <div className="min-w-0">
-          <p className={`font-sora text-[14px] font-normal ${light ? "text-black" : "text-white"}`}>Ovra is listening...</p>
-          <div className="mt-1 flex items-center gap-1.5">
+          <p className={`font-sora text-[14px] leading-5 font-normal ${light ? "text-black" : "text-white"}`}>Ovra is listening...</p>
+          <div className="mt-1 flex h-4 items-center gap-1.5">
             <motion.span
               aria-hidden
               className="h-2 w-2 rounded-full bg-zelt-blue"
@@ -71,7 +71,7 @@ export function ListeningCard({ onCancel, replyingTo, theme = "dark" }: Listenin
         </div>
       </div>
       <ThumbnailStrip theme={theme} count={count} thumbnails={thumbnails} size={28} />
-      <div className={`flex items-center justify-between border-t px-4 py-2 ${rule(theme)}`}>
+      <div className={`flex shrink-0 items-center justify-between border-t px-4 py-1 ${rule(theme)}`}>
         <KeyHint theme={theme} keys="Hotkey" label="Stop" />
         <KeyHint theme={theme} keys="Esc" label="Cancel" />
       </div>
