@@ -1,7 +1,7 @@
 # The pages, built by Vite and compiled into the executable as the Brotli-compressed asset table.
 #
-#   web/package-lock.json --npm ci--> web/node_modules --npm run build--> web/dist
-#   web/dist --embed_assets--> generated/embedded_assets_data.cpp (part of ovra_lib)
+#   web/package-lock.json --npm ci--> web/node_modules --npm run build--> <build>/web-dist
+#   <build>/web-dist --embed_assets--> generated/embedded_assets_data.cpp (part of ovra_lib)
 #
 # OVRA_WEB_DIST names an already built page folder instead; no npm step runs then.
 set(OVRA_WEB_DIST "" CACHE PATH "A built page folder to embed; empty builds the pages from web/")
@@ -24,7 +24,7 @@ else()
                         "set OVRA_WEB_DIST to a built page folder to embed that instead")
   endif()
   find_program(OVRA_NPM npm REQUIRED)
-  set(OVRA_WEB_DIST_DIR "${OVRA_WEB_SOURCE_DIR}/dist")
+  set(OVRA_WEB_DIST_DIR "${CMAKE_BINARY_DIR}/web-dist")
 
   # npm writes this file on every install, so it stands for the whole node_modules folder.
   set(ovra_node_modules "${OVRA_WEB_SOURCE_DIR}/node_modules/.package-lock.json")
@@ -47,7 +47,8 @@ else()
   set(ovra_page_build_output "${OVRA_WEB_DIST_DIR}/index.html")
   add_custom_command(
     OUTPUT "${ovra_page_build_output}"
-    COMMAND "${CMAKE_COMMAND}" -E env "OVRA_HOSTS_FILE=${OVRA_HOSTS_FILE}" "${OVRA_NPM}" run build
+    COMMAND "${CMAKE_COMMAND}" -E env "OVRA_HOSTS_FILE=${OVRA_HOSTS_FILE}" "OVRA_WEB_OUT_DIR=${OVRA_WEB_DIST_DIR}"
+            "${OVRA_NPM}" run --silent build
     COMMAND "${CMAKE_COMMAND}" -E touch "${ovra_page_build_output}"
     DEPENDS "${ovra_node_modules}" ${ovra_page_sources} ${ovra_page_config} "${OVRA_HOSTS_FILE}"
     WORKING_DIRECTORY "${OVRA_WEB_SOURCE_DIR}"

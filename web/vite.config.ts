@@ -36,14 +36,21 @@ const pages = {
 
 export default defineConfig({
   plugins: [fontOrigin(hosts.fontStyles), tailwindcss()],
+  logLevel: process.env.OVRA_WEB_OUT_DIR ? 'warn' : 'info',
   esbuild: { jsx: 'automatic' },
   define: { __OVRA_HOSTS__: JSON.stringify(hosts) },
   build: {
-    outDir: 'dist',
+    // Each host build keeps its own page build: builds with other hosts must not share one.
+    outDir: process.env.OVRA_WEB_OUT_DIR ?? 'dist',
     emptyOutDir: true,
     // The web engine preloads modules natively; the polyfill would only add code to every entry.
     modulePreload: { polyfill: false },
     rollupOptions: {
+      onwarn(warning, warn) {
+        // Client-component markers of React libraries mean nothing to a plain page build.
+        if (warning.code === 'MODULE_LEVEL_DIRECTIVE') return;
+        warn(warning);
+      },
       input: Object.fromEntries(Object.entries(pages).map(([name, file]) => [name, resolve(root, file)])),
     },
   },
