@@ -5,7 +5,8 @@ import { Window } from 'happy-dom';
 import { describe, expect, it } from 'vitest';
 
 const web = resolve(import.meta.dirname, '..');
-const dist = join(web, 'dist');
+// The page build under test: the one a host build embedded, when the test run names it.
+const dist = process.env.OVRA_WEB_DIST ?? join(web, 'dist');
 
 const shells = [
   { file: 'index.html', page: 'index', title: 'Ovra', rootId: 'root', icon: true, style: false },
@@ -100,7 +101,7 @@ describe.skipIf(!existsSync(join(dist, 'index.html')))('built shells', () => {
     expect(new Set(sheets.map((s) => JSON.stringify(s))).size).toBe(1);
     expect(sheets[0]).toHaveLength(1);
 
-    const hosts = JSON.parse(readFileSync(resolve(web, '../config/hosts.json'), 'utf8')) as Record<string, string>;
+    const hosts = JSON.parse(readFileSync(process.env.OVRA_HOSTS_FILE ?? resolve(web, '../config/hosts.json'), 'utf8')) as Record<string, string>;
     const css = readFileSync(fileOf(sheets[0]![0]!), 'utf8');
     expect(css.startsWith(`@import"${hosts.fontStyles}/css2?family=Sora:wght@300;400;500;600;700&family=Inter+Tight:`)).toBe(true);
     expect(css).toContain('--color-ovra-coral:#ff6b51');

@@ -1,5 +1,6 @@
 import { act, screen } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { skipMotion } from '../app/fakeBridge';
 import { mountPage } from './mount';
 
 const pages = [
@@ -18,6 +19,8 @@ function pageMarker(name: string): Element {
 
 describe('page scripts', () => {
   beforeEach(() => {
+    // Cancelled animations would surface as unhandled rejections under happy-dom.
+    skipMotion();
     vi.resetModules();
     document.body.innerHTML = '';
   });
