@@ -1,6 +1,7 @@
 #include "platform/x11_cursor.hpp"
 
 #include <X11/Xcursor/Xcursor.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xfixes.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/x11_display.hpp"
 
@@ -19,30 +21,77 @@ struct CursorImageFree {
 };
 using XcursorImagePtr = std::unique_ptr<XcursorImage, CursorImageFree>;
 
-// A cursor of our connection; the server keeps the images it lent to named cursors.
-class OwnedCursor {
- public:
-  OwnedCursor(Display* display, Cursor cursor) : display_(display), cursor_(cursor) {}
-  ~OwnedCursor() {
-    if (cursor_) XFreeCursor(display_, cursor_);
-  }
-  OwnedCursor(const OwnedCursor&) = delete;
-  OwnedCursor& operator=(const OwnedCursor&) = delete;
-  Cursor get() const { return cursor_; }
-
- private:
-  Display* display_;
-  Cursor cursor_;
-};
-
 Result<XDisplayPtr> open_with_xfixes() {
   auto display = open_x_display();
   if (!display) return fail(display.error());
-  int event_base = 0, error_base = 0;
-  if (!XFixesQueryExtension(display->get(), &event_base, &error_base)) {
-    return fail("the X server has no XFixes extension");
+  int event_base = 0, error_base = 0, major = 0, minor = 0;
+  // The server serves a client only the XFixes version it has asked for; names came with 2.
+  if (!XFixesQueryExtension(display->get(), &event_base, &error_base) ||
+      !XFixesQueryVersion(display->get(), &major, &minor) || major < 2) {
+    return fail("the X server has no XFixes extension of version 2 or later");
   }
   return display;
+}
+
+// Cursors that stand in for other clients' cursors must outlive our connection: the server
+// keeps them after it closes (RetainPermanent). The root window lists the connections that hold
+// cursors in use, each by a cursor of its own; a restore, which replaces every name, frees them.
+constexpr char holder_property[] = "_OVRA_CURSOR_HOLDERS";
+constexpr char holder_name[] = "ovra-cursor-holder";
+constexpr long most_holders = 64;
+
+int ignore_error(Display*, XErrorEvent*) { return 0; }
+
+// Whether `id` still is the holder cursor of an earlier change: anything else is left alone.
+bool is_holder(Display* display, XID id) {
+  // Main thread only, like the cursor commands: a failed probe must not end the process.
+  XSync(display, False);
+  auto previous = XSetErrorHandler(&ignore_error);
+  Atom atom = 0;
+  const char* name = XFixesGetCursorName(display, id, &atom);
+  const bool holder = name && std::string_view(name) == holder_name;
+  if (name) XFree(const_cast<char*>(name));
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  return holder;
+}
+
+std::vector<unsigned long> listed_holders(Display* display, Window root, Atom property) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<unsigned long> holders;
+  if (XGetWindowProperty(display, root, property, 0, most_holders, False, XA_CURSOR, &type, &format, &count, &after,
+                         &data) == Success && data) {
+    if (type == XA_CURSOR && format == 32) {
+      const auto* ids = reinterpret_cast<const unsigned long*>(data);
+      holders.assign(ids, ids + count);
+    }
+    XFree(data);
+  }
+  return holders;
+}
+
+// Keeps this connection's cursors after it closes; with `frees_earlier`, frees those of every
+// earlier change, whose cursors are no longer in use.
+void hold_cursors(Display* display, bool frees_earlier) {
+  const Window root = DefaultRootWindow(display);
+  const Atom property = XInternAtom(display, holder_property, False);
+  const Cursor holder = XCreateFontCursor(display, XC_X_cursor);
+  XFixesSetCursorName(display, holder, holder_name);
+  std::vector<unsigned long> holders = listed_holders(display, root, property);
+  if (frees_earlier) {
+    for (unsigned long earlier : holders) {
+      if (is_holder(display, earlier)) XKillClient(display, earlier);
+    }
+    holders.clear();
+  }
+  holders.push_back(holder);
+  XChangeProperty(display, root, property, XA_CURSOR, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(holders.data()), int(holders.size()));
+  XSetCloseDownMode(display, RetainPermanent);
+  XSync(display, False);
 }
 
 void change_by_name(Display* display, Cursor cursor, std::string_view name) {
@@ -68,10 +117,10 @@ Result<void> x11_replace_cursors(std::span<const CursorImage> images, std::span<
   xcursor->xhot = image.hot_x;
   xcursor->yhot = image.hot_y;
   std::copy(image.pixels.begin(), image.pixels.end(), xcursor->pixels);
-  OwnedCursor cursor(display->get(), XcursorImageLoadCursor(display->get(), xcursor.get()));
-  if (!cursor.get()) return fail("the X server refused the cursor image");
-  for (std::string_view name : names) change_by_name(display->get(), cursor.get(), name);
-  XSync(display->get(), False);
+  const Cursor cursor = XcursorImageLoadCursor(display->get(), xcursor.get());
+  if (!cursor) return fail("the X server refused the cursor image");
+  for (std::string_view name : names) change_by_name(display->get(), cursor, name);
+  hold_cursors(display->get(), false);
   return {};
 }
 
@@ -85,12 +134,11 @@ Result<void> x11_restore_cursors() {
     for (std::string_view name : names) {
       const std::string text(name);
       XcursorImagePtr themed(XcursorLibraryLoadImage(text.c_str(), theme, size));
-      OwnedCursor cursor(x, themed ? XcursorImageLoadCursor(x, themed.get())
-                                   : XCreateFontCursor(x, font_glyph(name)));
-      if (cursor.get()) change_by_name(x, cursor.get(), name);
+      const Cursor cursor = themed ? XcursorImageLoadCursor(x, themed.get()) : XCreateFontCursor(x, font_glyph(name));
+      if (cursor) change_by_name(x, cursor, name);
     }
   }
-  XSync(x, False);
+  hold_cursors(x, true);
   return {};
 }
 

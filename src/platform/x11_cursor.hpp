@@ -13,6 +13,9 @@ namespace ovra::platform {
 inline constexpr std::string_view arrow_cursor_names[] = {"left_ptr", "default", "arrow"};
 inline constexpr std::string_view hand_cursor_names[] = {"hand1", "hand2", "pointer"};
 
+// Both outlast the program, as a change of the system cursors does: the server keeps the new
+// cursors after our connection closes; a restore frees those of the changes before it.
+
 // Every cursor carrying one of the names takes the image (of those given, the one nearest the
 // desktop's cursor size), in every client, until restored.
 Result<void> x11_replace_cursors(std::span<const CursorImage> images, std::span<const std::string_view> names);

@@ -3,11 +3,13 @@
 // worker thread as pages would (command bodies run on the worker pool, one reply at a time).
 #pragma once
 
+// gtest before Xlib, whose macros (None, Bool) would break gtest's own names.
+#include <gtest/gtest.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
 #include <glib.h>
-#include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <signal.h>
 #include <sys/wait.h>

@@ -1,0 +1,147 @@
+// Overlay logic without an X server: window settings, the refocus radius, the order of shows and
+// hides, the hide replies and events, the pointer reader's failure, and the cursor file look-up.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "fake_app.hpp"
+#include "overlay/follow_loop.hpp"
+#include "overlay/overlay_commands.hpp"
+#include "overlay/overlay_state.hpp"
+#include "overlay/overlay_window.hpp"
+#include "overlay/pointer_reader.hpp"
+#include "overlay/recording_cursors.hpp"
+
+namespace ovra::overlay {
+namespace {
+
+using testing::FakeApp;
+
+TEST(OverlayWindow, SettingsOfTheFourWindows) {
+  struct Case {
+    const OverlayKind& kind;
+    const char* page;
+    int width, height;
+    bool focus;
+  };
+  const Case cases[] = {{input_card, "input.html", 340, 280, true},
+                        {response_popup, "popup.html", 640, 640, true},
+                        {listening_card, "listening.html", 280, 180, true},
+                        {loading_spinner, "loading.html", 360, 120, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    const shell::WindowOptions options = overlay_options(c.kind, 120, 220);
+    EXPECT_EQ(options.label, c.kind.label);
+    EXPECT_EQ(options.url, c.page);
+    EXPECT_EQ(options.width, c.width);
+    EXPECT_EQ(options.height, c.height);
+    EXPECT_EQ(std::pair(options.x, options.y), std::pair(120, 220));
+    EXPECT_TRUE(options.has_position);
+    EXPECT_TRUE(options.transparent && options.always_on_top && options.skip_taskbar);
+    EXPECT_FALSE(options.decorations || options.shadow || options.resizable || options.visible);
+    EXPECT_EQ(options.focus, c.focus);
+    EXPECT_EQ(options.click_through, !c.focus);
+  }
+}
+
+TEST(FollowLoop, RefocusOnlyBeyondTenPixelsFromTheLastCheck) {
+  struct Case {
+    int dx, dy;
+    bool beyond;
+  };
+  for (const auto& [dx, dy, beyond] :
+       {Case{6, 8, false}, Case{7, 8, true}, Case{10, 0, false}, Case{0, -11, true}, Case{-7, -8, true}, Case{0, 0, false}}) {
+    EXPECT_EQ(beyond_focus_radius({500, 500}, {500 + dx, 500 + dy}), beyond) << dx << "," << dy;
+  }
+}
+
+struct OverlayCommands : ::testing::Test {
+  OverlayCommands() { app.state.manage(overlay_state_name, std::make_shared<OverlayState>()); }
+
+  shell::ReplyValue call(void (*body)(shell::AppHandle&, shell::CommandCall&)) {
+    std::optional<shell::ReplyValue> reply;
+    shell::CommandCall call;
+    call.responder = shell::Responder([&reply](shell::ReplyValue value) { reply = std::move(value); });
+    body(app, call);
+    EXPECT_TRUE(reply.has_value());
+    return reply.value_or(shell::ReplyValue{});
+  }
+
+  FakeApp app;
+};
+
+TEST_F(OverlayCommands, HideThatOvertakesTheBuildLeavesNoWindow) {
+  // The show replies before its task has run; the hide comes in before the build.
+  EXPECT_EQ(call(show_loading_spinner).json, nullptr);
+  EXPECT_EQ(call(hide_loading_spinner).json, nullptr);
+  app.drain();
+  EXPECT_TRUE(app.created.empty());
+}
+
+TEST_F(OverlayCommands, LaterShowOvertakesAnEarlierOne) {
+  OverlayState& state = overlay_state(app);
+  const auto first = state.begin("input-textarea");
+  const auto second = state.begin("input-textarea");
+  EXPECT_FALSE(state.is_current("input-textarea", first));
+  EXPECT_TRUE(state.is_current("input-textarea", second));
+  EXPECT_FALSE(state.is_current("loading-spinner", second));  // labels count apart
+}
+
+TEST_F(OverlayCommands, HidesCloseTheirWindowAndThePopupsIsAnnouncedEvenWithoutOne) {
+  EXPECT_EQ(call(hide_response_popup).json, nullptr);
+  app.drain();
+  ASSERT_EQ(app.emitted.size(), 1u);
+  EXPECT_EQ(app.emitted[0], (std::pair<std::string, shell::Json>{"response-popup-hidden", nullptr}));
+
+  auto& card = app.add_window("input-textarea");
+  auto& other = app.add_window("loading-spinner");
+  EXPECT_EQ(call(hide_input_textarea).json, nullptr);
+  app.drain();
+  EXPECT_TRUE(card.closed);
+  EXPECT_FALSE(other.closed);
+  EXPECT_EQ(app.emitted.size(), 1u);
+}
+
+TEST(PointerReader, NamesTheDisplayItCannotOpen) {
+  const char* saved = std::getenv("DISPLAY");
+  const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
+  setenv("DISPLAY", ":65000", 1);
+  auto position = read_pointer();
+  if (previous) {
+    setenv("DISPLAY", previous->c_str(), 1);
+  } else {
+    unsetenv("DISPLAY");
+  }
+  ASSERT_FALSE(position.ok());
+  EXPECT_EQ(position.error(), "Failed to create the pointer reader instance: cannot open X display \":65000\"");
+}
+
+TEST(RecordingCursors, FolderLookupAndMissingFiles) {
+  const auto exe = std::filesystem::temp_directory_path() / ("ovra-cursors-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(exe);
+  EXPECT_EQ(cursor_folder(exe), exe);
+  auto missing = set_recording_cursors(exe);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), "Arrow cursor file not found at: " + debug_path(exe / "recording-cursor.cur"));
+
+  std::filesystem::create_directory(exe / "icons");
+  EXPECT_EQ(cursor_folder(exe), exe / "icons");
+  std::ofstream(exe / "icons" / "recording-cursor.cur") << "not a cursor";
+  auto broken = set_recording_cursors(exe);
+  ASSERT_FALSE(broken.ok());
+  EXPECT_EQ(broken.error(), "Failed to load arrow cursor: not a cursor file (type 8308)");
+  std::filesystem::remove_all(exe);
+}
+
+TEST(RecordingCursors, DebugFormOfPaths) {
+  EXPECT_EQ(debug_path("/opt/ovra/icons/recording-cursor.cur"), "\"/opt/ovra/icons/recording-cursor.cur\"");
+  EXPECT_EQ(debug_path("/a \"b\"\\c\n"), "\"/a \\\"b\\\"\\\\c\\n\"");
+  EXPECT_EQ(debug_path(std::string("/x\x01y")), "\"/x\\u{1}y\"");
+}
+
+}  // namespace
+}  // namespace ovra::overlay
