@@ -8,6 +8,8 @@
 #include "ask/ask_hotkey.hpp"
 #include "desktop/analytics.hpp"
 #include "desktop/autostart_commands.hpp"
+#include "overlay/cursor_commands.hpp"
+#include "overlay/overlay_commands.hpp"
 #include "settings/config.hpp"
 #include "settings/config_store.hpp"
 #include "settings/hotkeys_payload.hpp"
@@ -28,11 +30,6 @@ void answer(const CommandCall& call, const Result<T>& result) {
   } else {
     call.responder.resolve(Json(*result));
   }
-}
-
-// Bodies that later subsystems provide; until then the call is refused plainly.
-void not_available(AppHandle&, CommandCall& call) {
-  call.responder.reject(call.name + " is not available yet");
 }
 
 void greet(AppHandle&, CommandCall& call) {
@@ -109,18 +106,18 @@ constexpr std::array<CommandEntry, 25> table{{
     {"debug_config", sync, debug_config},
     {"minimize_to_tray", sync, minimize_to_tray},
     {"request_permissions", sync, request_permissions},
-    {"stop_recording_mode", sync, not_available},
-    {"get_cursor_position", sync, not_available},
-    {"show_response_popup", async, not_available},
-    {"hide_response_popup", async, not_available},
-    {"show_input_textarea", async, not_available},
-    {"hide_input_textarea", async, not_available},
+    {"stop_recording_mode", sync, overlay::stop_recording_mode},
+    {"get_cursor_position", sync, overlay::get_cursor_position},
+    {"show_response_popup", async, overlay::show_response_popup},
+    {"hide_response_popup", async, overlay::hide_response_popup},
+    {"show_input_textarea", async, overlay::show_input_textarea},
+    {"hide_input_textarea", async, overlay::hide_input_textarea},
     {"read_file_as_base64", sync, read_file_as_base64},
-    {"start_recording_mode", sync, not_available},
-    {"show_loading_spinner", async, not_available},
-    {"hide_loading_spinner", async, not_available},
-    {"show_listening_popup", async, not_available},
-    {"hide_listening_popup", async, not_available},
+    {"start_recording_mode", sync, overlay::start_recording_mode},
+    {"show_loading_spinner", async, overlay::show_loading_spinner},
+    {"hide_loading_spinner", async, overlay::hide_loading_spinner},
+    {"show_listening_popup", async, overlay::show_listening_popup},
+    {"hide_listening_popup", async, overlay::hide_listening_popup},
     {"get_autostart_enabled", sync, desktop::get_autostart_enabled},
     {"set_autostart_enabled", sync, desktop::set_autostart_enabled},
     {"update_question_input", sync, update_question_input},

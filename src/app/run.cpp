@@ -10,6 +10,7 @@
 #include "desktop/analytics.hpp"
 #include "desktop/autostart_service.hpp"
 #include "desktop/single_instance_service.hpp"
+#include "overlay/overlay_state.hpp"
 #include "shell/application.hpp"
 #include "shell/services/app_service.hpp"
 #include "shell/services/dialog_service.hpp"
@@ -35,6 +36,7 @@ int run() {
 
     shell::AppBuilder builder;
     manage_tray_autostart_state(builder);
+    builder.manage(overlay::overlay_state_name, std::make_shared<overlay::OverlayState>());
 
     // The shell's core modules, then the platform services in their fixed order.
     builder.service(shell::make_window_service())

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 
 #include "fake_app.hpp"
+#include "overlay/overlay_state.hpp"
 
 namespace ovra::app {
 namespace {
@@ -60,13 +62,19 @@ TEST(CommandTable, NamesThatAreNotCommandsAreLeftToTheShell) {
 }
 
 TEST(CommandTable, EveryCommandIsTakenAndAnsweredOnce) {
+  // The cursor and pointer commands must not touch a desktop the tests happen to run on.
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved_display = display ? display : "";
+  unsetenv("DISPLAY");
   testing::FakeApp app;
+  app.state.manage(overlay::overlay_state_name, std::make_shared<overlay::OverlayState>());
   app.add_window("main");
   for (const auto& entry : command_table()) {
     Outcome outcome = call(app, std::string(entry.name), Json::object());
     EXPECT_TRUE(outcome.taken) << entry.name;
     EXPECT_TRUE(outcome.reply.has_value()) << entry.name;
   }
+  if (display) setenv("DISPLAY", saved_display.c_str(), 1);
 }
 
 struct ArgumentCase {
@@ -144,6 +152,7 @@ TEST(CommandTable, MinimizeToTrayHidesTheCallingWindow) {
 
 TEST(CommandTable, AsyncCommandsRunOnTheWorkerPool) {
   testing::FakeApp app;
+  app.state.manage(overlay::overlay_state_name, std::make_shared<overlay::OverlayState>());
   CommandCall show;
   show.name = "show_input_textarea";
   show.payload = Json::object();
