@@ -11,6 +11,7 @@
 #include "overlay/force_focus.hpp"
 #include "overlay/main_thread.hpp"
 #include "overlay/pointer_reader.hpp"
+#include "platform/x11_focus.hpp"
 
 namespace ovra::overlay {
 namespace {
@@ -19,7 +20,10 @@ using namespace std::chrono_literals;
 
 constexpr auto close_poll = 25ms;
 constexpr auto after_forced_close = 100ms;
+// The foreground is asked for as soon as the window manager has shown the window, and at the
+// latest after this long: asking earlier, while it is not yet viewable, is refused.
 constexpr auto before_foreground = 150ms;
+constexpr auto viewable_poll = 5ms;
 
 void print_error(const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());
@@ -81,6 +85,14 @@ BuildOutcome build(shell::AppHandle& app, const OverlayKind& kind, OverlayState:
   return Built{xid};
 }
 
+void wait_until_viewable(shell::AppHandle& app, unsigned long xid) {
+  const auto deadline = std::chrono::steady_clock::now() + before_foreground;
+  while (std::chrono::steady_clock::now() < deadline &&
+         !ask_main(app, [xid] { return platform::x11_is_viewable(xid); }).value_or(true)) {
+    std::this_thread::sleep_for(viewable_poll);
+  }
+}
+
 void end_without_window(shell::AppHandle& app, const OverlayKind& kind, OverlayState::Generation generation) {
   if (kind.label != listening_card.label) return;
   app.run_on_main([&app, generation] { drop_escape_if_current(app, generation); });
@@ -122,8 +134,9 @@ void run_show_task(shell::AppHandle& app, const OverlayKind& kind, OverlayState:
     return end_without_window(app, kind, generation);
   }
   if (!kind.takes_focus) return;
-  std::this_thread::sleep_for(before_foreground);
-  bring_forward_and_focus(app, kind.label, std::get<Built>(*outcome).xid);
+  const unsigned long xid = std::get<Built>(*outcome).xid;
+  wait_until_viewable(app, xid);
+  bring_forward_and_focus(app, kind.label, xid);
   focus_busy->store(false);
 }
 

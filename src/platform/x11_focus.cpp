@@ -38,6 +38,16 @@ bool x11_has_input_focus(unsigned long window) {
   return focus == window;
 }
 
+bool x11_is_viewable(unsigned long window) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display || !GDK_IS_X11_DISPLAY(display) || window == 0) return false;
+  XWindowAttributes attributes{};
+  gdk_x11_display_error_trap_push(display);
+  const bool known = XGetWindowAttributes(gdk_xdisplay(display), window, &attributes);
+  gdk_x11_display_error_trap_pop_ignored(display);
+  return known && attributes.map_state == IsViewable;
+}
+
 void x11_force_foreground(unsigned long window) {
   GdkDisplay* display = gdk_display_get_default();
   if (!display || !GDK_IS_X11_DISPLAY(display) || window == 0) return;

@@ -7,6 +7,9 @@ namespace ovra::platform {
 // or inside it.
 bool x11_has_input_focus(unsigned long window);
 
+// Whether the window is mapped and visible on the screen (the window manager has shown it).
+bool x11_is_viewable(unsigned long window);
+
 // Asks the window manager to activate the window as a pager would (which no focus-stealing
 // prevention refuses), raises it and sets the input focus on it. Errors are trapped: a window
 // that is not viewable yet simply stays where it is.
