@@ -1,0 +1,140 @@
+"""The main road with the real executable: Ask hotkey, typed question, streamed answer in the
+popup, reply and new session, against fake providers that speak the real wire formats.
+The test build's provider hosts point at 127.0.0.1:18790 (tests/fixtures/hosts.test.json)."""
+
+import json
+import os
+import sys
+import unittest
+
+from harness import App, Desktop, wait_until
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fakes"))
+from fake_providers import FakeProviders  # noqa: E402
+
+PROVIDER_PORT = 18790
+HOTKEY = "ctrl+alt+k"
+KEY = "sk-test-" + "A1b2C3d4E5f6G7h8J9k0"
+
+MODELS = {
+    "openai": "openai/gpt-4o-mini",
+    "google": "google/gemini-2.5-flash",
+    "anthropic": "anthropic/claude-sonnet-4-5",
+    "openrouter": "openrouter/openai/gpt-4o-mini",
+}
+FAKE_NAME = {"openai": "openai", "google": "gemini", "anthropic": "anthropic", "openrouter": "openrouter"}
+
+
+def write_config(desktop, provider):
+    folder = os.path.join(desktop.env["XDG_CONFIG_HOME"], "ovra")
+    os.makedirs(folder, exist_ok=True)
+    config = {
+        "apiKey": KEY, "personality": "default", "hotkey": "Ctrl+Alt+K", "launchOnStartup": False,
+        "provider": provider, "model": MODELS[provider], "maxTokens": 1024, "inputMode": "text",
+        "questionInput": "text", "screenshotHotkey": "Tab", "audioApiKey": None, "audioProvider": None,
+        "transcriptionModel": None, "audioModel": None,
+    }
+    with open(os.path.join(folder, "config.json"), "w") as file:
+        json.dump(config, file)
+    # Start at login stays as the user left it: no first-run default.
+    with open(os.path.join(folder, ".autostart_configured"), "w") as file:
+        file.write("configured")
+
+
+def key_slices(key):
+    return {key[i:i + 4] for i in range(len(key) - 3)}
+
+
+class AskFlowTest(unittest.TestCase):
+    def ask(self, desktop, app, question):
+        mark = app.mark()
+        desktop.mouse_move(300, 300)
+        desktop.key(HOTKEY)
+        card = app.wait_for_window("^Ovra Input$", timeout=20)
+        geometry = desktop.window_geometry(card)
+        self.assertEqual((geometry.x, geometry.y), (320, 320))
+        wait_until(lambda: desktop.active_window() == card, timeout=10)
+        self.wait_for_card_page(app, mark)
+        desktop.type(question)
+        desktop.key("Return")
+        return mark
+
+    @staticmethod
+    def wait_for_card_page(app, mark):
+        # The card's page has rendered once it has read the settings (the controller read them first).
+        wait_until(lambda: sum("Config parsed successfully" in line for line in app.lines(start=mark)) >= 2,
+                   timeout=20, what="the input card's page to load")
+
+    def check_no_key_in(self, app):
+        text = "\n".join(app.lines())
+        leaked = [piece for piece in key_slices(KEY) if piece in text]
+        self.assertEqual(leaked, [], "a slice of the API key reached the output")
+
+    def run_question_for(self, provider):
+        with FakeProviders(PROVIDER_PORT) as fake, Desktop(size=(1280, 1024), compositor=True) as desktop:
+            write_config(desktop, provider)
+            with App(desktop) as app:
+                app.wait_for_output(r"\[AppRoot\] mounted", timeout=30)
+                app.wait_for_output(r"Registering global hotkey \(Ask: Ctrl\+Alt\+K\)", timeout=10)
+                mark = self.ask(desktop, app, "What is on my screen?")
+                popup = app.wait_for_window("^Ovra Response$", timeout=30)
+                app.wait_for_output(r"\[Popup\] ===== STREAM COMPLETE EVENT RECEIVED =====", timeout=30, start=mark)
+                # The popup page received the fake's tokens in order.
+                tokens = [line.split("Received stream-token: ", 1)[1] for line in app.lines(start=mark)
+                          if "Received stream-token: " in line]
+                self.assertEqual("".join(tokens).replace(" ", ""), "Hello,world!")
+                if os.environ.get("OVRA_SCREENSHOTS"):
+                    desktop.screenshot(os.path.join(os.environ["OVRA_SCREENSHOTS"], f"popup-{provider}.png"))
+                request = fake.wait_for(lambda r: r["provider"] == FAKE_NAME[provider], timeout=5)
+                self.assertIn("What is on my screen?", json.dumps(request))
+                # The first monitor's screenshot went with the question.
+                self.assertTrue(os.path.exists(os.path.join(
+                    desktop.env["XDG_DATA_HOME"], "com.velmora.ovra-app", "screenshots", "monitor-0.png")))
+                self.assertIsNotNone(popup)
+                self.check_no_key_in(app)
+                return desktop, app, fake
+
+    def test_typed_question_is_answered_in_the_popup_for_each_provider(self):
+        for provider in MODELS:
+            with self.subTest(provider=provider):
+                self.run_question_for(provider)
+
+    def test_reply_keeps_history_and_new_session_starts_over(self):
+        with FakeProviders(PROVIDER_PORT) as fake, Desktop(size=(1280, 1024), compositor=True) as desktop:
+            write_config(desktop, "openai")
+            with App(desktop) as app:
+                app.wait_for_output(r"\[AppRoot\] mounted", timeout=30)
+                app.wait_for_output(r"Registering global hotkey", timeout=10)
+                mark = self.ask(desktop, app, "First question")
+                popup = app.wait_for_window("^Ovra Response$", timeout=30)
+                app.wait_for_output(r"STREAM COMPLETE EVENT RECEIVED", timeout=30, start=mark)
+                # R replies: the input card comes back and the next request carries the history.
+                wait_until(lambda: desktop.active_window() == popup, timeout=10)
+                mark = app.mark()
+                desktop.key("r")
+                card = app.wait_for_window("^Ovra Input$", timeout=20)
+                wait_until(lambda: desktop.active_window() == card, timeout=10)
+                self.wait_for_card_page(app, mark)
+                desktop.type("Second question")
+                desktop.key("Return")
+                app.wait_for_output(r"STREAM COMPLETE EVENT RECEIVED", timeout=30, start=mark)
+                second = fake.wait_for(lambda r: "Second question" in json.dumps(r), timeout=10)
+                self.assertIn("First question", json.dumps(second))
+                # Shift+N starts a new session: the next question goes without the history.
+                popup = app.wait_for_window("^Ovra Response$", timeout=30)
+                wait_until(lambda: desktop.active_window() == popup, timeout=10)
+                mark = app.mark()
+                desktop.key("shift+n")
+                card = app.wait_for_window("^Ovra Input$", timeout=20)
+                wait_until(lambda: desktop.active_window() == card, timeout=10)
+                self.wait_for_card_page(app, mark)
+                desktop.type("Third question")
+                desktop.key("Return")
+                app.wait_for_output(r"STREAM COMPLETE EVENT RECEIVED", timeout=30, start=mark)
+                third = fake.wait_for(lambda r: "Third question" in json.dumps(r), timeout=10)
+                self.assertNotIn("First question", json.dumps(third))
+                self.check_no_key_in(app)
+
+
+if __name__ == "__main__":
+    unittest.main()
