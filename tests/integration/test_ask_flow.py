@@ -65,6 +65,19 @@ class AskFlowTest(unittest.TestCase):
         wait_until(lambda: sum("Config parsed successfully" in line for line in app.lines(start=mark)) >= 2,
                    timeout=20, what="the input card's page to load")
 
+    def follow_up(self, desktop, app, fake, popup, key, question):
+        """Presses a popup key that reopens the input card, asks again and returns the request."""
+        wait_until(lambda: desktop.active_window() == popup, timeout=10)
+        mark = app.mark()
+        desktop.key(key)
+        card = app.wait_for_window("^Ovra Input$", timeout=20)
+        wait_until(lambda: desktop.active_window() == card, timeout=10)
+        self.wait_for_card_page(app, mark)
+        desktop.type(question)
+        desktop.key("Return")
+        app.wait_for_output(r"STREAM COMPLETE EVENT RECEIVED", timeout=30, start=mark)
+        return fake.wait_for(lambda r: question in json.dumps(r), timeout=10)
+
     def check_no_key_in(self, app):
         text = "\n".join(app.lines())
         leaked = [piece for piece in key_slices(KEY) if piece in text]
@@ -109,29 +122,11 @@ class AskFlowTest(unittest.TestCase):
                 popup = app.wait_for_window("^Ovra Response$", timeout=30)
                 app.wait_for_output(r"STREAM COMPLETE EVENT RECEIVED", timeout=30, start=mark)
                 # R replies: the input card comes back and the next request carries the history.
-                wait_until(lambda: desktop.active_window() == popup, timeout=10)
-                mark = app.mark()
-                desktop.key("r")
-                card = app.wait_for_window("^Ovra Input$", timeout=20)
-                wait_until(lambda: desktop.active_window() == card, timeout=10)
-                self.wait_for_card_page(app, mark)
-                desktop.type("Second question")
-                desktop.key("Return")
-                app.wait_for_output(r"STREAM COMPLETE EVENT RECEIVED", timeout=30, start=mark)
-                second = fake.wait_for(lambda r: "Second question" in json.dumps(r), timeout=10)
+                second = self.follow_up(desktop, app, fake, popup, "r", "Second question")
                 self.assertIn("First question", json.dumps(second))
                 # Shift+N starts a new session: the next question goes without the history.
                 popup = app.wait_for_window("^Ovra Response$", timeout=30)
-                wait_until(lambda: desktop.active_window() == popup, timeout=10)
-                mark = app.mark()
-                desktop.key("shift+n")
-                card = app.wait_for_window("^Ovra Input$", timeout=20)
-                wait_until(lambda: desktop.active_window() == card, timeout=10)
-                self.wait_for_card_page(app, mark)
-                desktop.type("Third question")
-                desktop.key("Return")
-                app.wait_for_output(r"STREAM COMPLETE EVENT RECEIVED", timeout=30, start=mark)
-                third = fake.wait_for(lambda r: "Third question" in json.dumps(r), timeout=10)
+                third = self.follow_up(desktop, app, fake, popup, "shift+n", "Third question")
                 self.assertNotIn("First question", json.dumps(third))
                 self.check_no_key_in(app)
 
