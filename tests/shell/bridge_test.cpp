@@ -7,6 +7,7 @@
 
 #include "context/app_context.hpp"
 #include "shell/application.hpp"
+#include "test_shell_context.hpp"
 
 namespace ovra::shell {
 namespace {
@@ -42,10 +43,6 @@ struct Reports {
   std::multimap<std::string, std::pair<std::string, Json>> seen;  // step -> (window, value)
   int listening = 0;
 };
-
-Asset page(std::string_view html) {
-  return Asset{"/page.html", Bytes(html.begin(), html.end()), "text/html; charset=utf-8", true};
-}
 
 TEST(Bridge, CallsRepliesErrorsAndEventsBetweenRealPages) {
   Reports reports;
@@ -89,23 +86,11 @@ TEST(Bridge, CallsRepliesErrorsAndEventsBetweenRealPages) {
     return {};
   });
 
-  ShellContext context;
-  context.identifier = "test.ovra.bridge";
-  context.main_window.label = "main";
-  context.main_window.url = "caller.html";
-  context.main_window.title = "caller";
-  context.content_security_policy = "script-src 'self' 'unsafe-inline'";
-  context.assets = [](std::string_view path) -> Result<Asset> {
-    if (path == "/listener.html") return page(listener_page);
-    if (path == "/deaf.html") return page(deaf_page);
-    return page(caller_page);
-  };
-  context.access = [](const std::string& command, const std::string&, const std::string&)
-      -> std::optional<GrantedScopes> {
-    if (command.rfind("plugin:event|", 0) == 0) return GrantedScopes{};
-    return std::nullopt;
-  };
-  context.page_scripts.emplace_back(context::page_api_script());
+  ShellContext context = testing::test_shell_context("test.ovra.bridge", "caller.html", [](std::string_view path) {
+    if (path == "/listener.html") return Result<Asset>(testing::test_page(listener_page));
+    if (path == "/deaf.html") return Result<Asset>(testing::test_page(deaf_page));
+    return Result<Asset>(testing::test_page(caller_page));
+  });
 
   auto app = builder.build(std::move(context));
   ASSERT_TRUE(app.ok()) << app.error();

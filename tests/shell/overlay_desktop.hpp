@@ -3,6 +3,8 @@
 // worker thread as pages would (command bodies run on the worker pool, one reply at a time).
 #pragma once
 
+#include "test_shell_context.hpp"
+
 // gtest before Xlib, whose macros (None, Bool) would break gtest's own names.
 #include <gtest/gtest.h>
 
@@ -290,26 +292,12 @@ inline void run_overlay_scenario(const std::function<void(Scenario&)>& scenario)
     return {};
   });
 
-  shell::ShellContext context;
-  context.identifier = "test.ovra.overlay";
-  context.main_window.label = "main";
-  context.main_window.url = "main.html";
-  context.main_window.title = "main";
-  context.main_window.width = 300;
-  context.main_window.height = 200;
-  context.content_security_policy = "script-src 'self' 'unsafe-inline'";
-  context.assets = [](std::string_view path) -> Result<shell::Asset> {
+  shell::ShellContext context = test_shell_context("test.ovra.overlay", "main.html", [](std::string_view path) {
     const std::string_view html = path == "/main.html"      ? main_page
                                   : path == "/loading.html" ? spinner_page
                                                             : overlay_page;
-    return shell::Asset{std::string(path), shell::Bytes(html.begin(), html.end()), "text/html; charset=utf-8", true};
-  };
-  context.access = [](const std::string& command, const std::string&, const std::string&)
-      -> std::optional<shell::GrantedScopes> {
-    if (command.rfind("plugin:event|", 0) == 0) return shell::GrantedScopes{};
-    return std::nullopt;
-  };
-  context.page_scripts.emplace_back(context::page_api_script());
+    return Result<shell::Asset>(test_page(html));
+  });
 
   auto app = builder.build(std::move(context));
   ASSERT_TRUE(app.ok()) << app.error();

@@ -14,6 +14,7 @@
 #include "shell/application.hpp"
 #include "shell/services/screenshots_service.hpp"
 #include "shell/services/window_service.hpp"
+#include "test_shell_context.hpp"
 
 // Last: Xlib's macros and its `Window` would clash with the headers above.
 #include <X11/Xlib.h>
@@ -49,10 +50,6 @@ std::optional<Png> read_png(const fs::path& file) {
   return png;
 }
 
-Asset page(std::string_view html) {
-  return Asset{"/page.html", Bytes(html.begin(), html.end()), "text/html; charset=utf-8", true};
-}
-
 // A test application: pages report steps through "report"; `on_report` reacts to them.
 struct Harness {
   std::multimap<std::string, Json> seen;
@@ -70,23 +67,17 @@ struct Harness {
       if (on_report) on_report(*app, step, call.args()["value"]);
       return true;
     });
-    ShellContext context;
-    context.identifier = "test.ovra.platform";
-    context.main_window.label = "main";
-    context.main_window.url = "page.html";
+    const std::string text(html);
+    ShellContext context = testing::test_shell_context(
+        "test.ovra.platform", "page.html", [text](std::string_view) { return Result<Asset>(testing::test_page(text)); });
     context.main_window.title = "platform";
-    context.main_window.width = 300;
-    context.main_window.height = 200;
     context.main_window.has_position = true;
     context.main_window.x = 400;
     context.main_window.y = 600;
-    context.content_security_policy = "script-src 'self' 'unsafe-inline'";
-    const std::string text(html);
-    context.assets = [text](std::string_view) -> Result<Asset> { return page(text); };
+    // These tests reach the services directly: every platform command is granted.
     context.access = [](const std::string&, const std::string&, const std::string&) {
       return std::optional<GrantedScopes>(GrantedScopes{});
     };
-    context.page_scripts.emplace_back(context::page_api_script());
     auto built = builder.build(std::move(context));
     if (built) app = built->get();
     return built;

@@ -17,6 +17,7 @@
 #include "settings/config_store.hpp"
 #include "shell/application.hpp"
 #include "shell/services/global_shortcut_service.hpp"
+#include "test_shell_context.hpp"
 
 // Last: its macros clash with names in the headers above.
 #include <X11/Xlib.h>
@@ -57,24 +58,9 @@ struct Resident {
       on_report(app, call.args().value("step", ""), call.args()["value"]);
       return true;
     });
-    shell::ShellContext context;
-    context.identifier = "test.ovra.resident";
-    context.main_window.label = "main";
-    context.main_window.url = "main.html";
-    context.main_window.title = "resident";
-    context.main_window.width = 300;
-    context.main_window.height = 200;
-    context.content_security_policy = "script-src 'self' 'unsafe-inline'";
-    context.assets = [](std::string_view) -> Result<shell::Asset> {
-      return shell::Asset{"/main.html", shell::Bytes(listening_page.begin(), listening_page.end()),
-                          "text/html; charset=utf-8", true};
-    };
-    context.access = [](const std::string& command, const std::string&, const std::string&)
-        -> std::optional<shell::GrantedScopes> {
-      if (command.rfind("plugin:event|", 0) == 0) return shell::GrantedScopes{};
-      return std::nullopt;
-    };
-    context.page_scripts.emplace_back(context::page_api_script());
+    shell::ShellContext context = testing::test_shell_context(
+        "test.ovra.resident", "main.html",
+        [](std::string_view) { return Result<shell::Asset>(testing::test_page(listening_page)); });
     auto app = builder.build(std::move(context));
     EXPECT_TRUE(app.ok()) << app.error();
     if (!app) return -1;
