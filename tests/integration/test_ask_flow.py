@@ -5,6 +5,7 @@ The test build's provider hosts point at 127.0.0.1:18790 (tests/fixtures/hosts.t
 import json
 import os
 import sys
+import time
 import unittest
 
 from harness import App, Desktop, wait_until
@@ -46,7 +47,7 @@ def key_slices(key):
 
 
 class AskFlowTest(unittest.TestCase):
-    def ask(self, desktop, app, question):
+    def ask(self, desktop, app, question, screenshots=0):
         mark = app.mark()
         desktop.mouse_move(300, 300)
         desktop.key(HOTKEY)
@@ -55,6 +56,13 @@ class AskFlowTest(unittest.TestCase):
         self.assertEqual((geometry.x, geometry.y), (320, 320))
         wait_until(lambda: desktop.active_window() == card, timeout=10)
         self.wait_for_card_page(app, mark)
+        for count in range(1, screenshots + 1):
+            # The card takes one action per 400 ms; a faster key is dropped on purpose.
+            time.sleep(0.5)
+            desktop.key("Tab")
+            app.wait_for_output(rf"Manual screenshot captured\. Count: {count}$", timeout=15, start=mark)
+        if screenshots:
+            time.sleep(0.5)
         desktop.type(question)
         desktop.key("Return")
         return mark
@@ -111,6 +119,18 @@ class AskFlowTest(unittest.TestCase):
         for provider in MODELS:
             with self.subTest(provider=provider):
                 self.run_question_for(provider)
+
+    def test_two_manual_screenshots_go_with_the_final_one(self):
+        with FakeProviders(PROVIDER_PORT) as fake, Desktop(size=(1280, 1024), compositor=True) as desktop:
+            write_config(desktop, "openai")
+            with App(desktop) as app:
+                app.wait_for_output(r"\[AppRoot\] mounted", timeout=30)
+                app.wait_for_output(r"Registering global hotkey", timeout=10)
+                mark = self.ask(desktop, app, "Compare these", screenshots=2)
+                app.wait_for_output(r"STREAM COMPLETE EVENT RECEIVED", timeout=30, start=mark)
+                request = fake.wait_for(lambda r: "Compare these" in json.dumps(r), timeout=10)
+                # Two held screenshots and the one taken at submit, as PNG data.
+                self.assertEqual(json.dumps(request).count("iVBORw0KGgo"), 3)
 
     def test_reply_keeps_history_and_new_session_starts_over(self):
         with FakeProviders(PROVIDER_PORT) as fake, Desktop(size=(1280, 1024), compositor=True) as desktop:
