@@ -42,6 +42,11 @@ def write_config(desktop, provider):
         file.write("configured")
 
 
+def body_of(request):
+    """A recorded request's body as text: never its headers, which carry the key."""
+    return json.dumps(request.get("body"))
+
+
 def key_slices(key):
     return {key[i:i + 4] for i in range(len(key) - 3)}
 
@@ -84,7 +89,7 @@ class AskFlowTest(unittest.TestCase):
         desktop.type(question)
         desktop.key("Return")
         app.wait_for_output(r"STREAM COMPLETE EVENT RECEIVED", timeout=30, start=mark)
-        return fake.wait_for(lambda r: question in json.dumps(r), timeout=10)
+        return fake.wait_for(lambda r: question in body_of(r), timeout=10)
 
     def check_no_key_in(self, app):
         text = "\n".join(app.lines())
@@ -107,7 +112,7 @@ class AskFlowTest(unittest.TestCase):
                 if os.environ.get("OVRA_SCREENSHOTS"):
                     desktop.screenshot(os.path.join(os.environ["OVRA_SCREENSHOTS"], f"popup-{provider}.png"))
                 request = fake.wait_for(lambda r: r["provider"] == FAKE_NAME[provider], timeout=5)
-                self.assertIn("What is on my screen?", json.dumps(request))
+                self.assertIn("What is on my screen?", body_of(request))
                 # The first monitor's screenshot went with the question.
                 self.assertTrue(os.path.exists(os.path.join(
                     desktop.env["XDG_DATA_HOME"], "com.velmora.ovra-app", "screenshots", "monitor-0.png")))
@@ -128,9 +133,9 @@ class AskFlowTest(unittest.TestCase):
                 app.wait_for_output(r"Registering global hotkey", timeout=10)
                 mark = self.ask(desktop, app, "Compare these", screenshots=2)
                 app.wait_for_output(r"STREAM COMPLETE EVENT RECEIVED", timeout=30, start=mark)
-                request = fake.wait_for(lambda r: "Compare these" in json.dumps(r), timeout=10)
+                request = fake.wait_for(lambda r: "Compare these" in body_of(r), timeout=10)
                 # Two held screenshots and the one taken at submit, as PNG data.
-                self.assertEqual(json.dumps(request).count("iVBORw0KGgo"), 3)
+                self.assertEqual(body_of(request).count("iVBORw0KGgo"), 3)
 
     def test_reply_keeps_history_and_new_session_starts_over(self):
         with FakeProviders(PROVIDER_PORT) as fake, Desktop(size=(1280, 1024), compositor=True) as desktop:
@@ -143,11 +148,11 @@ class AskFlowTest(unittest.TestCase):
                 app.wait_for_output(r"STREAM COMPLETE EVENT RECEIVED", timeout=30, start=mark)
                 # R replies: the input card comes back and the next request carries the history.
                 second = self.follow_up(desktop, app, fake, popup, "r", "Second question")
-                self.assertIn("First question", json.dumps(second))
+                self.assertIn("First question", body_of(second))
                 # Shift+N starts a new session: the next question goes without the history.
                 popup = app.wait_for_window("^Ovra Response$", timeout=30)
                 third = self.follow_up(desktop, app, fake, popup, "shift+n", "Third question")
-                self.assertNotIn("First question", json.dumps(third))
+                self.assertNotIn("First question", body_of(third))
                 self.check_no_key_in(app)
 
 
