@@ -43,8 +43,9 @@ export default defineConfig({
     // Each host build keeps its own page build: builds with other hosts must not share one.
     outDir: process.env.OVRA_WEB_OUT_DIR ?? 'dist',
     emptyOutDir: true,
-    // The web engine preloads modules natively; the polyfill would only add code to every entry.
-    modulePreload: { polyfill: false },
+    // Pages come from the app's own scheme, whose answers the web engine does not cache: a preload
+    // link would have every module fetched and decompressed twice. Imports are found in one step.
+    modulePreload: false,
     rollupOptions: {
       onwarn(warning, warn) {
         // Client-component markers of React libraries mean nothing to a plain page build.

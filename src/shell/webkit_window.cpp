@@ -89,7 +89,9 @@ WebKitWindow::WebKitWindow(const WindowOptions& options, const WebViewSetup& set
   g_signal_connect(view_, "permission-request", G_CALLBACK(&WebKitWindow::on_permission), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&WebKitWindow::on_load_changed), this);
 
-  gtk_widget_show(GTK_WIDGET(view_));
+  // The view stays hidden until its page has loaded: drawing a view waits for the web process to
+  // paint, and the web process waits for this thread to serve the page, so an early draw stalls
+  // both for half a second at a time.
   webkit_web_view_load_uri(view_, setup.page_uri.c_str());
   if (options.visible) show();
 }
@@ -174,6 +176,11 @@ gboolean WebKitWindow::on_permission(WebKitWebView* view, WebKitPermissionReques
 
 void WebKitWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   auto* window = static_cast<WebKitWindow*>(self);
+  GtkWidget* view = GTK_WIDGET(window->view_);
+  if (event == WEBKIT_LOAD_FINISHED && !gtk_widget_get_visible(view)) {
+    gtk_widget_show(view);
+    gtk_widget_grab_focus(view);
+  }
   if (event == WEBKIT_LOAD_COMMITTED && window->hooks_.page_committed) {
     window->hooks_.page_committed(window->label_);
   }
