@@ -1,5 +1,7 @@
 #include "app/shell_context.hpp"
 
+#include "build_settings.hpp"
+
 namespace ovra::app {
 
 shell::ShellContext shell_context_from(const context::AppContext& context) {
@@ -21,6 +23,7 @@ shell::ShellContext shell_context_from(const context::AppContext& context) {
     return authority->granted_scopes(command, *entries);
   };
   for (auto script : context.page_scripts) shell.page_scripts.emplace_back(script);
+  shell.mock_capture_devices = build::mock_capture_devices;
   return shell;
 }
 

@@ -123,6 +123,7 @@ Application::Application(BuildKey, ShellContext context, StateMap state, std::ve
   g_object_set(settings_.get(), "enable-media-stream", TRUE, "enable-webaudio", TRUE,
                "javascript-can-access-clipboard", TRUE, "enable-write-console-messages-to-stdout", TRUE,
                "enable-back-forward-navigation-gestures", FALSE, "enable-developer-extras", FALSE, nullptr);
+  if (context_.mock_capture_devices) webkit_settings_set_enable_mock_capture_devices(settings_.get(), TRUE);
   register_schemes();
 }
 

@@ -41,6 +41,8 @@ struct ShellContext {
   AccessCheck access;
   // Installed into every page's main frame before its own scripts, in this order.
   std::vector<std::string> page_scripts;
+  // WebKit's generated microphone and camera stand in for the real devices.
+  bool mock_capture_devices = false;
 };
 
 }  // namespace ovra::shell
