@@ -360,7 +360,9 @@ class Desktop:
         self.xdotool("type", "--delay", delay_ms, text)
 
     def mouse_move(self, x, y):
-        self.xdotool("mousemove", "--sync", x, y)
+        # --sync waits for the pointer to arrive: many seconds when it is there already.
+        if self.pointer() != (x, y):
+            self.xdotool("mousemove", "--sync", x, y)
 
     def click(self, button=1, x=None, y=None, repeat=1):
         if x is not None and y is not None:
