@@ -17,12 +17,19 @@ namespace {
 
 using shell::GObjectPtr;
 
+// A menu item chosen by the user; a check item has turned its mark over before this runs.
+void on_item_activate(GtkMenuItem*, gpointer item);
+
 class GtkCheckItem final : public TrayCheckItem {
  public:
   explicit GtkCheckItem(GObjectPtr<GtkCheckMenuItem> item) : item_(std::move(item)) {}
   Result<bool> checked() const override { return gtk_check_menu_item_get_active(item_.get()) != FALSE; }
   Result<void> set_checked(bool checked) override {
+    // GTK announces a mark set from code as an activation; only the user's choice is one.
+    auto handler = reinterpret_cast<gpointer>(&on_item_activate);
+    g_signal_handlers_block_matched(item_.get(), G_SIGNAL_MATCH_FUNC, 0, 0, nullptr, handler, nullptr);
     gtk_check_menu_item_set_active(item_.get(), checked);
+    g_signal_handlers_unblock_matched(item_.get(), G_SIGNAL_MATCH_FUNC, 0, 0, nullptr, handler, nullptr);
     return {};
   }
 
@@ -60,8 +67,7 @@ class GtkTray final : public Tray {
     GtkWidget* widget = gtk_check_menu_item_new_with_label(std::string(text).c_str());
     gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), checked);
     add(id, widget);
-    return std::shared_ptr<TrayCheckItem>(
-        std::make_shared<GtkCheckItem>(shell::retain(GTK_CHECK_MENU_ITEM(widget))));
+    return std::shared_ptr<TrayCheckItem>(std::make_shared<GtkCheckItem>(shell::retain(GTK_CHECK_MENU_ITEM(widget))));
   }
 
   Result<void> show(TrayCallbacks callbacks) override {
@@ -80,7 +86,7 @@ class GtkTray final : public Tray {
     for (auto& entry : items_) {
       gtk_menu_shell_append(GTK_MENU_SHELL(menu_.get()), GTK_WIDGET(entry->widget.get()));
       gtk_widget_show(GTK_WIDGET(entry->widget.get()));
-      g_signal_connect(entry->widget.get(), "activate", G_CALLBACK(&GtkTray::on_activate), entry.get());
+      g_signal_connect(entry->widget.get(), "activate", G_CALLBACK(&on_item_activate), entry.get());
     }
 
     icon_ = shell::adopt(gtk_status_icon_new_from_pixbuf(image.get()));
@@ -91,6 +97,8 @@ class GtkTray final : public Tray {
   }
 
  private:
+  friend void on_item_activate(GtkMenuItem*, gpointer item);
+
   struct Item {
     GtkTray* tray;
     std::string id;
@@ -102,19 +110,13 @@ class GtkTray final : public Tray {
     items_.push_back(std::make_unique<Item>(Item{this, std::string(id), std::move(owned)}));
   }
 
-  // A check item has turned its mark over before this runs.
-  static void on_activate(GtkMenuItem*, gpointer data) {
-    auto* item = static_cast<Item*>(data);
-    guarded([&] {
-      if (item->tray->callbacks_.on_menu) item->tray->callbacks_.on_menu(item->id);
-    });
-  }
-
   static gboolean on_button(GtkStatusIcon*, GdkEventButton* event, gpointer self) {
     auto* tray = static_cast<GtkTray*>(self);
     TrayClickEvent click;
     click.kind = event->type == GDK_2BUTTON_PRESS ? TrayEventKind::double_click : TrayEventKind::click;
-    click.button = event->button == 1 ? MouseButton::left : event->button == 3 ? MouseButton::right : MouseButton::middle;
+    click.button = event->button == 1   ? MouseButton::left
+                   : event->button == 3 ? MouseButton::right
+                                        : MouseButton::middle;
     click.released = event->type == GDK_BUTTON_RELEASE;
     guarded([&] {
       if (tray->callbacks_.on_icon) tray->callbacks_.on_icon(click);
@@ -132,6 +134,13 @@ class GtkTray final : public Tray {
   GObjectPtr<GtkMenu> menu_;
   GObjectPtr<GtkStatusIcon> icon_;
 };
+
+void on_item_activate(GtkMenuItem*, gpointer data) {
+  auto* item = static_cast<GtkTray::Item*>(data);
+  guarded([&] {
+    if (item->tray->callbacks_.on_menu) item->tray->callbacks_.on_menu(item->id);
+  });
+}
 
 }  // namespace
 
