@@ -26,8 +26,8 @@ GObjectPtr<WebKitURISchemeResponse> make_response(Bytes body, int status, const 
   return response;
 }
 
-void finish(WebKitURISchemeRequest* request, GObjectPtr<WebKitURISchemeResponse> response,
-            SoupMessageHeaders* headers, const char* content_type) {
+void finish(WebKitURISchemeRequest* request, GObjectPtr<WebKitURISchemeResponse> response, SoupMessageHeaders* headers,
+            const char* content_type) {
   // The page reads the type from the headers, which replace what set_content_type stored.
   soup_message_headers_replace(headers, "Content-Type", content_type);
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
@@ -120,16 +120,16 @@ Application::Application(BuildKey, ShellContext context, StateMap state, std::ve
   // Overlays come and go all the time; a small cache keeps the shared web process lean.
   webkit_web_context_set_cache_model(web_context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   settings_ = adopt(webkit_settings_new());
-  g_object_set(settings_.get(), "enable-media-stream", TRUE, "enable-webaudio", TRUE,
-               "javascript-can-access-clipboard", TRUE, "enable-write-console-messages-to-stdout", TRUE,
-               "enable-back-forward-navigation-gestures", FALSE, "enable-developer-extras", FALSE, nullptr);
+  g_object_set(settings_.get(), "enable-media-stream", TRUE, "enable-webaudio", TRUE, "javascript-can-access-clipboard",
+               TRUE, "enable-write-console-messages-to-stdout", TRUE, "enable-back-forward-navigation-gestures", FALSE,
+               "enable-developer-extras", FALSE, nullptr);
   if (context_.mock_capture_devices) webkit_settings_set_enable_mock_capture_devices(settings_.get(), TRUE);
+  // Spoken answers start when an answer ends, not on a click: our own pages may play sound.
+  policies_ = adopt(webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
   register_schemes();
 }
 
-Application::~Application() {
-  windows_.clear();
-}
+Application::~Application() { windows_.clear(); }
 
 void Application::register_schemes() {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_.get());
@@ -192,6 +192,7 @@ Result<Window*> Application::create_window(const WindowOptions& options) {
   setup.related_view = first_view_.get();
   setup.context = web_context_.get();
   setup.settings = settings_.get();
+  setup.policies = policies_.get();
   setup.bootstrap_script = bootstrap_script(options.label);
   setup.page_scripts = &context_.page_scripts;
   setup.page_uri = std::string(app_origin) + "/" + options.url;
@@ -298,32 +299,32 @@ void Application::handle_ipc(WebKitURISchemeRequest* request) {
   }
 
   auto held = retain(request);
-  call.responder = Responder([this, held = std::shared_ptr<WebKitURISchemeRequest>(
-                                        held.release(), GObjectUnref{})](ReplyValue reply) {
-    run_on_main([held, reply = std::move(reply)]() mutable {
-      Bytes body;
-      const char* type = "application/json";
-      int status = 200;
-      switch (reply.kind) {
-        case ReplyValue::Kind::json: {
-          std::string text = reply.json.dump(-1, ' ', false, Json::error_handler_t::replace);
-          body.assign(text.begin(), text.end());
-          break;
-        }
-        case ReplyValue::Kind::bytes:
-          body = std::move(reply.bytes);
-          type = "application/octet-stream";
-          break;
-        case ReplyValue::Kind::error: {
-          std::string text = Json(reply.error).dump(-1, ' ', false, Json::error_handler_t::replace);
-          body.assign(text.begin(), text.end());
-          status = 400;
-          break;
-        }
-      }
-      finish(held.get(), make_response(std::move(body), status, type), cors_headers(), type);
-    });
-  });
+  call.responder = Responder(
+      [this, held = std::shared_ptr<WebKitURISchemeRequest>(held.release(), GObjectUnref{})](ReplyValue reply) {
+        run_on_main([held, reply = std::move(reply)]() mutable {
+          Bytes body;
+          const char* type = "application/json";
+          int status = 200;
+          switch (reply.kind) {
+            case ReplyValue::Kind::json: {
+              std::string text = reply.json.dump(-1, ' ', false, Json::error_handler_t::replace);
+              body.assign(text.begin(), text.end());
+              break;
+            }
+            case ReplyValue::Kind::bytes:
+              body = std::move(reply.bytes);
+              type = "application/octet-stream";
+              break;
+            case ReplyValue::Kind::error: {
+              std::string text = Json(reply.error).dump(-1, ' ', false, Json::error_handler_t::replace);
+              body.assign(text.begin(), text.end());
+              status = 400;
+              break;
+            }
+          }
+          finish(held.get(), make_response(std::move(body), status, type), cors_headers(), type);
+        });
+      });
   dispatch(std::move(call), page_uri);
 }
 
@@ -362,8 +363,7 @@ void Application::handle_asset(WebKitURISchemeRequest* request) {
   }
   auto asset = context_.assets(webkit_uri_scheme_request_get_path(request));
   if (!asset) {
-    std::fprintf(stderr, "serving %s failed: %s\n", webkit_uri_scheme_request_get_uri(request),
-                 asset.error().c_str());
+    std::fprintf(stderr, "serving %s failed: %s\n", webkit_uri_scheme_request_get_uri(request), asset.error().c_str());
     GErrorPtr failure(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, asset.error().c_str()));
     webkit_uri_scheme_request_finish_error(request, failure.get());
     return;

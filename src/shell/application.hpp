@@ -98,6 +98,7 @@ class Application final : public AppHandle {
   CommandHandler commands_;
   GObjectPtr<WebKitWebContext> web_context_;
   GObjectPtr<WebKitSettings> settings_;
+  GObjectPtr<WebKitWebsitePolicies> policies_;
   GObjectPtr<WebKitWebView> first_view_;  // every later view is related to it
   std::map<std::string, std::unique_ptr<WebKitWindow>, std::less<>> windows_;
   int exit_code_ = 0;

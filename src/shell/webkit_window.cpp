@@ -7,9 +7,8 @@ namespace ovra::shell {
 namespace {
 
 void add_script(WebKitUserContentManager* content, const std::string& source) {
-  WebKitUserScript* script = webkit_user_script_new(
-      source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      nullptr, nullptr);
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 }
@@ -47,12 +46,12 @@ WebKitWindow::WebKitWindow(const WindowOptions& options, const WebViewSetup& set
   // A related view shares the first view's web process, which makes a new window cheap;
   // settings and scripts are given explicitly because a related view does not inherit them.
   GObject* view = setup.related_view
-                      ? static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view",
-                                                           setup.related_view, "settings", setup.settings,
-                                                           "user-content-manager", content_.get(), nullptr))
-                      : static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context,
-                                                           "settings", setup.settings,
-                                                           "user-content-manager", content_.get(), nullptr));
+                      ? static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", setup.related_view,
+                                                           "settings", setup.settings, "user-content-manager",
+                                                           content_.get(), "website-policies", setup.policies, nullptr))
+                      : static_cast<GObject*>(g_object_new(
+                            WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context, "settings", setup.settings,
+                            "user-content-manager", content_.get(), "website-policies", setup.policies, nullptr));
   view_ = WEBKIT_WEB_VIEW(view);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -120,13 +119,11 @@ void WebKitWindow::move(int x, int y) { gtk_window_move(GTK_WINDOW(window_), x, 
 bool WebKitWindow::is_visible() const { return gtk_widget_get_visible(window_); }
 bool WebKitWindow::has_focus() const { return gtk_window_has_toplevel_focus(GTK_WINDOW(window_)); }
 
-unsigned long WebKitWindow::native_id() const {
-  return platform::x11_window_id(gtk_widget_get_window(window_));
-}
+unsigned long WebKitWindow::native_id() const { return platform::x11_window_id(gtk_widget_get_window(window_)); }
 
 void WebKitWindow::eval(const std::string& script) {
-  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                      nullptr, nullptr, nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
 }
 
 void WebKitWindow::on_close_request(std::function<bool()> handler) { close_request_ = std::move(handler); }
@@ -147,12 +144,11 @@ void WebKitWindow::on_destroy(GtkWidget*, gpointer self) {
   if (window->hooks_.destroyed) window->hooks_.destroyed(window->label_);
 }
 
-gboolean WebKitWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                        WebKitPolicyDecisionType type, gpointer) {
+gboolean WebKitWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                        gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   // Pages of other origins never load in our windows; links to them go through the opener.
-  auto* action = webkit_navigation_policy_decision_get_navigation_action(
-      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri && is_app_uri(uri)) {
     webkit_policy_decision_use(decision);
@@ -165,8 +161,8 @@ gboolean WebKitWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
 gboolean WebKitWindow::on_permission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
   const char* uri = webkit_web_view_get_uri(view);
   const bool own_page = uri && is_app_uri(uri);
-  if (own_page && (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) ||
-                   WEBKIT_IS_MEDIA_KEY_SYSTEM_PERMISSION_REQUEST(request))) {
+  if (own_page &&
+      (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) || WEBKIT_IS_MEDIA_KEY_SYSTEM_PERMISSION_REQUEST(request))) {
     webkit_permission_request_allow(request);
   } else {
     webkit_permission_request_deny(request);

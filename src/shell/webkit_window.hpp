@@ -16,6 +16,7 @@ struct WebViewSetup {
   WebKitWebView* related_view = nullptr;  // shares its web process; null for the first view
   WebKitWebContext* context = nullptr;
   WebKitSettings* settings = nullptr;
+  WebKitWebsitePolicies* policies = nullptr;
   std::string bootstrap_script;  // this window's own first page script
   const std::vector<std::string>* page_scripts = nullptr;
   std::string page_uri;
@@ -53,13 +54,12 @@ class WebKitWindow final : public Window {
  private:
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
-                                   gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
   static gboolean on_permission(WebKitWebView*, WebKitPermissionRequest*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
 
   std::string label_;
-  GtkWidget* window_ = nullptr;  // owned by GTK's toplevel list until destroyed
+  GtkWidget* window_ = nullptr;    // owned by GTK's toplevel list until destroyed
   WebKitWebView* view_ = nullptr;  // owned by window_
   GObjectPtr<WebKitUserContentManager> content_;
   std::function<bool()> close_request_;
