@@ -19,7 +19,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "fakes"))
 
 from fake_providers import FakeProviders  # noqa: E402
 from harness import App, Desktop, wait_until  # noqa: E402
-from test_ask_flow import write_config  # noqa: E402
+from ask_settings import write_config  # noqa: E402
 
 
 def p95(values):

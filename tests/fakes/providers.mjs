@@ -6,6 +6,8 @@
 // From Node (Vitest):   const fake = await startFakeProviders();  fake.url, fake.setScenario(...)
 // From anything else:   node tests/fakes/providers.mjs --port 0   prints "FAKE PROVIDERS READY <url>"
 //                       and is steered over HTTP under /__fake/ (see handleControl).
+// OpenAI serves chat and audio from one host: with --voice-url (voiceUrl), its audio paths are
+// passed on to the voice fake (voice.mjs), which records and answers them.
 
 import http from "node:http";
 import { EventEmitter } from "node:events";
@@ -71,14 +73,27 @@ function sendJson(res, status, value, headers = {}) {
   res.end(body);
 }
 
+const OPENAI_AUDIO_PATHS = new Set(["/v1/audio/transcriptions", "/v1/audio/speech"]);
+
+function passOn(req, res, origin) {
+  const onward = http.request(new URL(req.url, origin), { method: req.method, headers: req.headers }, (answer) => {
+    res.writeHead(answer.statusCode ?? 502, answer.headers);
+    answer.pipe(res);
+  });
+  onward.on("error", (error) => sendJson(res, 502, { error: { message: String(error.message ?? error) } }));
+  req.pipe(onward);
+}
+
 export class FakeProviders {
   #server;
+  #voiceUrl;
   #scenarios = new Map(); // provider name → { scenario, remaining }
   #records = [];
   #changes = new EventEmitter();
 
-  constructor(server) {
+  constructor(server, voiceUrl) {
     this.#server = server;
+    this.#voiceUrl = voiceUrl;
     const { port } = server.address();
     this.port = port;
     this.url = `http://127.0.0.1:${port}`;
@@ -151,6 +166,7 @@ export class FakeProviders {
 
   async handle(req, res) {
     const url = new URL(req.url, "http://127.0.0.1");
+    if (this.#voiceUrl && OPENAI_AUDIO_PATHS.has(url.pathname)) return passOn(req, res, this.#voiceUrl);
     const text = await readBody(req);
     if (url.pathname.startsWith("/__fake/")) return this.#handleControl(req.method, url, parseJson(text), res);
 
@@ -239,7 +255,7 @@ export class FakeProviders {
   }
 }
 
-export function startFakeProviders({ port = 0, host = "127.0.0.1" } = {}) {
+export function startFakeProviders({ port = 0, host = "127.0.0.1", voiceUrl = null } = {}) {
   return new Promise((resolve, reject) => {
     let fake;
     const server = http.createServer((req, res) => {
@@ -250,7 +266,7 @@ export function startFakeProviders({ port = 0, host = "127.0.0.1" } = {}) {
     });
     server.once("error", reject);
     server.listen(port, host, () => {
-      fake = new FakeProviders(server);
+      fake = new FakeProviders(server, voiceUrl);
       resolve(fake);
     });
   });
@@ -262,7 +278,11 @@ function argument(args, name, fallback) {
 }
 
 async function main(args) {
-  const fake = await startFakeProviders({ port: Number(argument(args, "--port", "0")), host: argument(args, "--host", "127.0.0.1") });
+  const fake = await startFakeProviders({
+    port: Number(argument(args, "--port", "0")),
+    host: argument(args, "--host", "127.0.0.1"),
+    voiceUrl: argument(args, "--voice-url", null),
+  });
   process.stdout.write(`${READY_LINE} ${fake.url}\n`);
   const stop = () => fake.close().then(() => process.exit(0));
   process.on("SIGTERM", stop);

@@ -1,54 +1,18 @@
 """The main road with the real executable: Ask hotkey, typed question, streamed answer in the
-popup, reply and new session, against fake providers that speak the real wire formats.
-The test build's provider hosts point at 127.0.0.1:18790 (tests/fixtures/hosts.test.json)."""
+popup, reply and new session, against fake providers that speak the real wire formats."""
 
-import json
 import os
 import sys
 import time
 import unittest
 
+from ask_settings import HOTKEY, KEY, MODELS, PROVIDER_PORT, body_of, leaked_slices, write_config
 from harness import App, Desktop, wait_until
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fakes"))
 from fake_providers import FakeProviders  # noqa: E402
 
-PROVIDER_PORT = 18790
-HOTKEY = "ctrl+alt+k"
-KEY = "sk-test-" + "A1b2C3d4E5f6G7h8J9k0"
-
-MODELS = {
-    "openai": "openai/gpt-4o-mini",
-    "google": "google/gemini-2.5-flash",
-    "anthropic": "anthropic/claude-sonnet-4-5",
-    "openrouter": "openrouter/openai/gpt-4o-mini",
-}
 FAKE_NAME = {"openai": "openai", "google": "gemini", "anthropic": "anthropic", "openrouter": "openrouter"}
-
-
-def write_config(desktop, provider):
-    folder = os.path.join(desktop.env["XDG_CONFIG_HOME"], "ovra")
-    os.makedirs(folder, exist_ok=True)
-    config = {
-        "apiKey": KEY, "personality": "default", "hotkey": "Ctrl+Alt+K", "launchOnStartup": False,
-        "provider": provider, "model": MODELS[provider], "maxTokens": 1024, "inputMode": "text",
-        "questionInput": "text", "screenshotHotkey": "Tab", "audioApiKey": None, "audioProvider": None,
-        "transcriptionModel": None, "audioModel": None,
-    }
-    with open(os.path.join(folder, "config.json"), "w") as file:
-        json.dump(config, file)
-    # Start at login stays as the user left it: no first-run default.
-    with open(os.path.join(folder, ".autostart_configured"), "w") as file:
-        file.write("configured")
-
-
-def body_of(request):
-    """A recorded request's body as text: never its headers, which carry the key."""
-    return json.dumps(request.get("body"))
-
-
-def key_slices(key):
-    return {key[i:i + 4] for i in range(len(key) - 3)}
 
 
 class AskFlowTest(unittest.TestCase):
@@ -92,9 +56,7 @@ class AskFlowTest(unittest.TestCase):
         return fake.wait_for(lambda r: question in body_of(r), timeout=10)
 
     def check_no_key_in(self, app):
-        text = "\n".join(app.lines())
-        leaked = [piece for piece in key_slices(KEY) if piece in text]
-        self.assertEqual(leaked, [], "a slice of the API key reached the output")
+        self.assertEqual(leaked_slices("\n".join(app.lines()), KEY), [], "a slice of the API key reached the output")
 
     def run_question_for(self, provider):
         with FakeProviders(PROVIDER_PORT) as fake, Desktop(size=(1280, 1024), compositor=True) as desktop:

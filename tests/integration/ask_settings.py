@@ -1,0 +1,49 @@
+"""Stored settings for the tests that ask questions, and the checks on what they send and print.
+The test build's provider hosts point at 127.0.0.1:18790 and its voice hosts at 127.0.0.1:18791
+(tests/fixtures/hosts.test.json)."""
+
+import json
+import os
+
+PROVIDER_PORT = 18790
+VOICE_PORT = 18791
+HOTKEY = "ctrl+alt+k"
+KEY = "sk-test-" + "A1b2C3d4E5f6G7h8J9k0"
+
+MODELS = {
+    "openai": "openai/gpt-4o-mini",
+    "google": "google/gemini-2.5-flash",
+    "anthropic": "anthropic/claude-sonnet-4-5",
+    "openrouter": "openrouter/openai/gpt-4o-mini",
+}
+
+
+def write_config(desktop, provider, **fields):
+    """config.json for `provider` with the Ask hotkey Ctrl+Alt+K; `fields` replace stored values."""
+    folder = os.path.join(desktop.env["XDG_CONFIG_HOME"], "ovra")
+    os.makedirs(folder, exist_ok=True)
+    config = {
+        "apiKey": KEY, "personality": "default", "hotkey": "Ctrl+Alt+K", "launchOnStartup": False,
+        "provider": provider, "model": MODELS[provider], "maxTokens": 1024, "inputMode": "text",
+        "questionInput": "text", "screenshotHotkey": "Tab", "audioApiKey": None, "audioProvider": None,
+        "transcriptionModel": None, "audioModel": None, **fields,
+    }
+    with open(os.path.join(folder, "config.json"), "w") as file:
+        json.dump(config, file)
+    # Start at login stays as the user left it: no first-run default.
+    with open(os.path.join(folder, ".autostart_configured"), "w") as file:
+        file.write("configured")
+
+
+def body_of(request):
+    """A recorded request's body as text: never its headers, which carry the key."""
+    return json.dumps(request.get("body"))
+
+
+def key_slices(key):
+    return {key[i:i + 4] for i in range(len(key) - 3)}
+
+
+def leaked_slices(text, *keys):
+    """The four-character slices of any of the keys found in the text."""
+    return sorted(piece for key in keys for piece in key_slices(key) if piece in text)
