@@ -19,8 +19,7 @@ Result<const shell::Json*> argument(const shell::CommandCall& call, std::string_
   if (args.is_object()) {
     if (auto it = args.find(key); it != args.end()) return &*it;
   }
-  return invalid_args(key, call.name,
-                      "command " + call.name + " missing required key " + std::string(key));
+  return invalid_args(key, call.name, "command " + call.name + " missing required key " + std::string(key));
 }
 
 Result<std::string> text_argument(const shell::CommandCall& call, std::string_view key) {

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "app/command_args.hpp"
-#include "ask/screenshot_file.hpp"
 #include "ask/ask_hotkey.hpp"
+#include "ask/screenshot_file.hpp"
 #include "desktop/analytics.hpp"
 #include "desktop/autostart_commands.hpp"
 #include "overlay/cursor_commands.hpp"

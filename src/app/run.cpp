@@ -60,8 +60,8 @@ int run() {
     builder.setup(setup_app);
     builder.commands(invoke_handler);
 
-    auto context = build_context_on_thread(
-        [] { return context::build_app_context(context::EmbeddedAssetTable::built_in()); });
+    auto context =
+        build_context_on_thread([] { return context::build_app_context(context::EmbeddedAssetTable::built_in()); });
 
     auto app = builder.build(shell_context_from(context));
     if (!app) {

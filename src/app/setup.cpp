@@ -40,7 +40,8 @@ void apply_first_run_default(const LaunchAtLogin& launch) {
   if (!folder) throw std::runtime_error("Failed to get config directory");
   std::error_code error;
   fs::create_directories(*folder, error);
-  if (error) std::fprintf(stderr, "Failed to create config directory for autostart flag: %s\n", error.message().c_str());
+  if (error)
+    std::fprintf(stderr, "Failed to create config directory for autostart flag: %s\n", error.message().c_str());
 
   const fs::path marker = *folder / ".autostart_configured";
   if (fs::exists(marker, error)) return;
@@ -48,7 +49,8 @@ void apply_first_run_default(const LaunchAtLogin& launch) {
     if (auto done = launch.enable()) {
       std::puts("Autostart enabled by default on first run");
     } else {
-      std::fprintf(stderr, "Failed to enable autostart on first run: %s\n", desktop::launch_error_debug(done.error()).c_str());
+      std::fprintf(stderr, "Failed to enable autostart on first run: %s\n",
+                   desktop::launch_error_debug(done.error()).c_str());
     }
   }
   if (auto written = platform::replace_file_atomically(marker, "configured", 0644); !written) {

@@ -24,8 +24,7 @@ Result<void> register_escape_shortcut(shell::AppHandle& app) {
     return print("Failed to register listening Escape shortcut: FailedToRegister(\"no global-shortcut service\")");
   }
   (void)shortcuts->unregister(*escape);
-  if (auto registered = shortcuts->register_shortcut(*escape, announce_presses(app, "listening-cancel"));
-      !registered) {
+  if (auto registered = shortcuts->register_shortcut(*escape, announce_presses(app, "listening-cancel")); !registered) {
     return print("Failed to register listening Escape shortcut: " + registered.error());
   }
   return {};

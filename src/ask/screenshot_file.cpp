@@ -2,9 +2,9 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <algorithm>
 #include <memory>
 #include <optional>
 

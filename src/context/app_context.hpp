@@ -15,8 +15,7 @@ namespace ovra::context {
 
 inline constexpr std::string_view product_name = "Ovra Desktop AI";
 inline constexpr std::string_view version = "0.1.0";
-inline constexpr std::string_view description =
-    "Ovra - Your AI-powered desktop companion with multimodal capabilities";
+inline constexpr std::string_view description = "Ovra - Your AI-powered desktop companion with multimodal capabilities";
 
 struct AppContext {
   std::string product_name;

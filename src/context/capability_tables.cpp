@@ -48,9 +48,12 @@ Result<Manifests> built_in_manifests() {
     auto deny = optional_json_list(row.scope_deny);
     if (!deny) return fail(deny.error());
     manifests.at(std::string(row.manifest))
-        .permissions.emplace(row.identifier, Permission{std::string(row.identifier), std::nullopt,
+        .permissions.emplace(row.identifier, Permission{std::string(row.identifier),
+                                                        std::nullopt,
                                                         {words(row.allow), words(row.deny)},
-                                                        {std::move(*allow), std::move(*deny)}, std::nullopt, 0});
+                                                        {std::move(*allow), std::move(*deny)},
+                                                        std::nullopt,
+                                                        0});
   }
   for (const auto& row : generated::set_rows) {
     manifests.at(std::string(row.manifest))

@@ -45,8 +45,7 @@ class CommandAuthority {
 
   // The scopes a granted call carries: the command scopes its entries name, and the global
   // scope of the manifest behind the command's module.
-  shell::GrantedScopes granted_scopes(std::string_view command,
-                                      const std::vector<AllowedCommandEntry>& entries) const;
+  shell::GrantedScopes granted_scopes(std::string_view command, const std::vector<AllowedCommandEntry>& entries) const;
 
   // Whether the host's own commands (no "plugin:" prefix) are checked too.
   bool checks_host_commands() const { return checks_host_commands_; }

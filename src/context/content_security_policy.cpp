@@ -9,9 +9,9 @@ PolicyDirectives content_security_policy() {
   auto s = [](std::string_view text) { return std::string(text); };
   return {
       {"connect-src",
-       {"'self'", "data:", "ipc:", "http://ipc.localhost", s(origin::gemini), s(origin::openai),
-        s(origin::anthropic), s(origin::openrouter), s(origin::elevenlabs), s(origin::groq),
-        s(origin::aiGateway), s(origin::modelHub), s(origin::modelHubFiles), s(origin::modelHubFilesUs)}},
+       {"'self'", "data:", "ipc:", "http://ipc.localhost", s(origin::gemini), s(origin::openai), s(origin::anthropic),
+        s(origin::openrouter), s(origin::elevenlabs), s(origin::groq), s(origin::aiGateway), s(origin::modelHub),
+        s(origin::modelHubFiles), s(origin::modelHubFilesUs)}},
       // No local-file protocol exists, so neither "asset:" source is admitted.
       {"default-src", {"'self'", "blob:"}},
       {"font-src", {"'self'", s(origin::fontFiles)}},

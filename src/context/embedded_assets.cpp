@@ -1,5 +1,7 @@
 #include "context/embedded_assets.hpp"
 
+#include <brotli/decode.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -7,8 +9,6 @@
 #include <optional>
 #include <utility>
 #include <vector>
-
-#include <brotli/decode.h>
 
 namespace ovra::context {
 namespace {
@@ -56,9 +56,8 @@ std::vector<std::string> candidate_paths(std::string_view request_path) {
 
 bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
   if (text.size() < suffix.size()) return false;
-  return std::ranges::equal(text.substr(text.size() - suffix.size()), suffix, [](char a, char b) {
-    return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
-  });
+  return std::ranges::equal(text.substr(text.size() - suffix.size()), suffix,
+                            [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
 }
 
 }  // namespace
@@ -69,8 +68,7 @@ const EmbeddedAsset* EmbeddedAssetTable::find(std::string_view path) const {
 }
 
 Result<shell::Bytes> EmbeddedAssetTable::decompress(const EmbeddedAsset& entry) {
-  DecoderPtr decoder(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr),
-                     &BrotliDecoderDestroyInstance);
+  DecoderPtr decoder(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
   if (!decoder) return fail("Failed to decompress asset " + std::string(entry.path) + ": out of memory");
 
   // One byte of headroom tells a stream longer than the stored size from an exact one.
@@ -79,8 +77,8 @@ Result<shell::Bytes> EmbeddedAssetTable::decompress(const EmbeddedAsset& entry) 
   std::size_t available_in = entry.compressed.size();
   std::uint8_t* next_out = out.data();
   std::size_t available_out = out.size();
-  const auto result = BrotliDecoderDecompressStream(decoder.get(), &available_in, &next_in,
-                                                    &available_out, &next_out, nullptr);
+  const auto result =
+      BrotliDecoderDecompressStream(decoder.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
   const std::size_t decoded = out.size() - available_out;
   if (result != BROTLI_DECODER_RESULT_SUCCESS || available_in != 0 || decoded != entry.plain_size) {
     const std::string reason =

@@ -11,9 +11,7 @@ constexpr std::uint64_t ipv4_too_big = std::uint64_t{1} << 33;
 
 bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_hex(char c) {
-  return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool is_ascii_hex(char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 char to_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 int hex_value(char c) {
   if (is_ascii_digit(c)) return c - '0';
@@ -24,12 +22,18 @@ bool in_set(unsigned char c, EncodeSet set) {
   if (c < 0x20 || c > 0x7e) return true;
   auto any_of = [c](std::string_view chars) { return chars.find(static_cast<char>(c)) != std::string_view::npos; };
   switch (set) {
-    case EncodeSet::c0_control: return false;
-    case EncodeSet::fragment: return any_of(" \"<>`");
-    case EncodeSet::query: return any_of(" \"#<>");
-    case EncodeSet::special_query: return any_of(" \"#<>'");
-    case EncodeSet::path: return any_of(" \"#<>?`{}");
-    case EncodeSet::userinfo: return any_of(" \"#<>?`{}/:;=@[\\]^|");
+    case EncodeSet::c0_control:
+      return false;
+    case EncodeSet::fragment:
+      return any_of(" \"<>`");
+    case EncodeSet::query:
+      return any_of(" \"#<>");
+    case EncodeSet::special_query:
+      return any_of(" \"#<>'");
+    case EncodeSet::path:
+      return any_of(" \"#<>?`{}");
+    case EncodeSet::userinfo:
+      return any_of(" \"#<>?`{}/:;=@[\\]^|");
   }
   return true;
 }
@@ -40,11 +44,21 @@ bool valid_utf8(std::string_view text) {
     const auto c = static_cast<unsigned char>(text[i]);
     std::size_t extra = 0;
     std::uint32_t code = 0;
-    if (c < 0x80) { ++i; continue; }
-    if (c >= 0xc2 && c <= 0xdf) { extra = 1; code = c & 0x1f; }
-    else if (c >= 0xe0 && c <= 0xef) { extra = 2; code = c & 0x0f; }
-    else if (c >= 0xf0 && c <= 0xf4) { extra = 3; code = c & 0x07; }
-    else return false;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    if (c >= 0xc2 && c <= 0xdf) {
+      extra = 1;
+      code = c & 0x1f;
+    } else if (c >= 0xe0 && c <= 0xef) {
+      extra = 2;
+      code = c & 0x0f;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+      extra = 3;
+      code = c & 0x07;
+    } else
+      return false;
     if (i + extra >= text.size()) return false;
     for (std::size_t k = 1; k <= extra; ++k) {
       const auto next = static_cast<unsigned char>(text[i + k]);
@@ -99,7 +113,8 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view part) {
   for (const char c : part) {
     const bool ok = radix == 16 ? is_ascii_hex(c) : radix == 8 ? (c >= '0' && c <= '7') : is_ascii_digit(c);
     if (!ok) return std::nullopt;
-    value = std::min(value * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(hex_value(c)), ipv4_too_big);
+    value =
+        std::min(value * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(hex_value(c)), ipv4_too_big);
   }
   return value;
 }
@@ -175,15 +190,20 @@ Result<std::string> parse_ipv6(std::string_view input) {
       while (i < input.size()) {
         std::optional<unsigned> ipv4_piece;
         if (numbers_seen > 0) {
-          if (input[i] == '.' && numbers_seen < 4) ++i;
-          else return bad();
+          if (input[i] == '.' && numbers_seen < 4)
+            ++i;
+          else
+            return bad();
         }
         if (!is_ascii_digit(at(i))) return bad();
         while (is_ascii_digit(at(i))) {
           const auto number = static_cast<unsigned>(input[i] - '0');
-          if (!ipv4_piece) ipv4_piece = number;
-          else if (*ipv4_piece == 0) return bad();
-          else ipv4_piece = *ipv4_piece * 10 + number;
+          if (!ipv4_piece)
+            ipv4_piece = number;
+          else if (*ipv4_piece == 0)
+            return bad();
+          else
+            ipv4_piece = *ipv4_piece * 10 + number;
           if (*ipv4_piece > 255) return bad();
           ++i;
         }
@@ -217,10 +237,16 @@ Result<std::string> parse_ipv6(std::string_view input) {
   // Serialise: the first longest run of two or more zero pieces becomes "::".
   std::size_t best_start = 8, best_length = 1;
   for (std::size_t k = 0; k < 8;) {
-    if (address[k] != 0) { ++k; continue; }
+    if (address[k] != 0) {
+      ++k;
+      continue;
+    }
     std::size_t end = k;
     while (end < 8 && address[end] == 0) ++end;
-    if (end - k > best_length) { best_start = k; best_length = end - k; }
+    if (end - k > best_length) {
+      best_start = k;
+      best_length = end - k;
+    }
     k = end;
   }
   std::string out = "[";
@@ -242,8 +268,8 @@ Result<std::string> parse_ipv6(std::string_view input) {
 }
 
 bool is_forbidden_host_code_point(char c) {
-  return c == '\0' || c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '#' || c == '/' || c == ':' ||
-         c == '<' || c == '>' || c == '?' || c == '@' || c == '[' || c == '\\' || c == ']' || c == '^' || c == '|';
+  return c == '\0' || c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '#' || c == '/' || c == ':' || c == '<' ||
+         c == '>' || c == '?' || c == '@' || c == '[' || c == '\\' || c == ']' || c == '^' || c == '|';
 }
 
 bool is_forbidden_domain_code_point(char c) {
@@ -388,7 +414,8 @@ Result<UrlRecord> parse_url(std::string_view raw) {
   while (!raw.empty() && static_cast<unsigned char>(raw.front()) <= 0x20) raw.remove_prefix(1);
   while (!raw.empty() && static_cast<unsigned char>(raw.back()) <= 0x20) raw.remove_suffix(1);
   std::string input;
-  std::copy_if(raw.begin(), raw.end(), std::back_inserter(input), [](char c) { return c != '\t' && c != '\n' && c != '\r'; });
+  std::copy_if(raw.begin(), raw.end(), std::back_inserter(input),
+               [](char c) { return c != '\t' && c != '\n' && c != '\r'; });
 
   UrlRecord url;
   const auto colon = input.find(':');

@@ -17,9 +17,9 @@ struct UrlRecord {
   std::string scheme;  // lower case, without ":"
   std::string username;
   std::string password;
-  std::optional<std::string> host;  // serialised: "example.com", "127.0.0.1", "[::1]"
+  std::optional<std::string> host;    // serialised: "example.com", "127.0.0.1", "[::1]"
   std::optional<std::uint16_t> port;  // absent when missing or the scheme's default
-  bool opaque_path = false;  // "mailto:x": path holds the one opaque segment
+  bool opaque_path = false;           // "mailto:x": path holds the one opaque segment
   std::vector<std::string> path;
   std::optional<std::string> query;
   std::optional<std::string> fragment;

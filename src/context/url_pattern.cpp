@@ -39,7 +39,8 @@ Result<void> check_syntax(std::string_view component) {
   for (std::size_t i = 0; i < component.size(); ++i) {
     const auto c = static_cast<unsigned char>(component[i]);
     const bool named = c == ':' && i + 1 < component.size() && is_name_char(component[i + 1]);
-    if (c >= 0x80 || c < 0x20 || named || std::string_view("(){}+?\\").find(static_cast<char>(c)) != std::string_view::npos) {
+    if (c >= 0x80 || c < 0x20 || named ||
+        std::string_view("(){}+?\\").find(static_cast<char>(c)) != std::string_view::npos) {
       return fail("unsupported URL pattern syntax: " + std::string(component));
     }
   }
@@ -64,13 +65,17 @@ std::string encode_literals(std::string_view component, EncodeSet set) {
 }  // namespace
 
 Result<UrlPattern> UrlPattern::create(std::string_view text) {
-  const auto bad = [&](std::string_view why) { return fail("invalid URL pattern " + std::string(text) + ": " + std::string(why)); };
+  const auto bad = [&](std::string_view why) {
+    return fail("invalid URL pattern " + std::string(text) + ": " + std::string(why));
+  };
   const auto colon = text.find(':');
   if (colon == std::string_view::npos || colon == 0) return bad("no scheme");
   const auto scheme = ascii_lowercase(text.substr(0, colon));
-  if (!std::all_of(scheme.begin(), scheme.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-      }) || !(scheme[0] >= 'a' && scheme[0] <= 'z')) {
+  if (!std::all_of(scheme.begin(), scheme.end(),
+                   [](char c) {
+                     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+                   }) ||
+      !(scheme[0] >= 'a' && scheme[0] <= 'z')) {
     return bad("the scheme must be literal");
   }
   const bool special = is_special_scheme(scheme);
@@ -164,9 +169,9 @@ Result<UrlPattern> UrlPattern::create(std::string_view text) {
 }
 
 bool UrlPattern::test(const UrlRecord& url) const {
-  const std::array<std::string, count> values{url.scheme,     url.username,  url.password,
-                                              url.hostname(), url.port_text(), url.pathname(),
-                                              url.query.value_or(""), url.fragment.value_or("")};
+  const std::array<std::string, count> values{
+      url.scheme,      url.username,   url.password,           url.hostname(),
+      url.port_text(), url.pathname(), url.query.value_or(""), url.fragment.value_or("")};
   for (int c = 0; c < count; ++c) {
     if (!glob_match(components_[c], values[c])) return false;
   }

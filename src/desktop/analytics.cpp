@@ -11,8 +11,7 @@ namespace {
 
 // Created on first use, which is the start-up; lives until the process ends.
 std::optional<AnalyticsClient>& process_client() {
-  static std::optional<AnalyticsClient> client =
-      analytics_init(build::analytics_key, build::origin::analytics);
+  static std::optional<AnalyticsClient> client = analytics_init(build::analytics_key, build::origin::analytics);
   return client;
 }
 

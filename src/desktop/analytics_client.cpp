@@ -39,9 +39,8 @@ Json batch_entry(AnalyticsEvent event) {
   if (!properties.is_object()) properties = Json::object();
   properties["distinct_id"] = std::move(event.distinct_id);
   properties["$lib"] = "ovra-desktop";
-  return Json{{"event", std::move(event.name)},
-              {"properties", std::move(properties)},
-              {"timestamp", utc_now_iso8601()}};
+  return Json{
+      {"event", std::move(event.name)}, {"properties", std::move(properties)}, {"timestamp", utc_now_iso8601()}};
 }
 
 }  // namespace
@@ -92,16 +91,15 @@ struct AnalyticsClient::State {
     shell::GBytesPtr request(g_bytes_new(text.data(), text.size()));
     soup_message_set_request_body_from_bytes(message.get(), "application/json", request.get());
     shell::GErrorSlot error;
-    shell::GBytesPtr reply(
-        soup_session_send_and_read(session, message.get(), cancellable.get(), error.out()));
+    shell::GBytesPtr reply(soup_session_send_and_read(session, message.get(), cancellable.get(), error.out()));
   }
 
   void run() {
     std::unique_ptr<GMainContext, MainContextUnref> context(g_main_context_new());
     g_main_context_push_thread_default(context.get());
     {
-      auto session = shell::adopt(soup_session_new_with_options(
-          "timeout", kSendTimeoutSeconds, "user-agent", "ovra-desktop", nullptr));
+      auto session = shell::adopt(
+          soup_session_new_with_options("timeout", kSendTimeoutSeconds, "user-agent", "ovra-desktop", nullptr));
       for (auto batch = next_batch(); !batch.empty(); batch = next_batch()) {
         const std::size_t count = batch.size();
         post(session.get(), std::move(batch));

@@ -30,7 +30,8 @@ void set_autostart_enabled(shell::AppHandle& app, shell::CommandCall& call) {
   if (!launch) return;
 
   if (*enabled) {
-    if (auto done = launch->enable(); !done) return call.responder.reject("Failed to enable autostart: " + done.error());
+    if (auto done = launch->enable(); !done)
+      return call.responder.reject("Failed to enable autostart: " + done.error());
   } else if (auto done = launch->disable(); !done) {
     return call.responder.reject("Failed to disable autostart: " + done.error());
   }

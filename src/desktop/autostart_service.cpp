@@ -6,8 +6,10 @@ AutostartService::AutostartService(std::shared_ptr<const LaunchAtLogin> launch) 
 
 bool AutostartService::handle(const std::string& command, shell::CommandCall& call, const shell::GrantedScopes&) {
   auto answer = [&](const Result<void>& done) {
-    if (done) call.responder.resolve(nullptr);
-    else call.responder.reject(done.error());
+    if (done)
+      call.responder.resolve(nullptr);
+    else
+      call.responder.reject(done.error());
   };
   if (command == "enable") {
     answer(launch_->enable());
@@ -15,8 +17,10 @@ bool AutostartService::handle(const std::string& command, shell::CommandCall& ca
     answer(launch_->disable());
   } else if (command == "is_enabled") {
     auto enabled = launch_->is_enabled();
-    if (enabled) call.responder.resolve(*enabled);
-    else call.responder.reject(enabled.error());
+    if (enabled)
+      call.responder.resolve(*enabled);
+    else
+      call.responder.reject(enabled.error());
   } else {
     return false;
   }

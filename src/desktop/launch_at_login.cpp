@@ -32,11 +32,20 @@ std::string key_file_string(std::string_view value) {
   std::string out;
   for (char c : value) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -92,9 +101,15 @@ std::string LaunchAtLogin::entry_text() const {
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Version=1.0\n"
-         "Name=" + key_file_string(name_) + "\n"
-         "Comment=Starts " + key_file_string(name_) + " at login\n"
-         "Exec=" + desktop_exec_line(argv) + "\n"
+         "Name=" +
+         key_file_string(name_) +
+         "\n"
+         "Comment=Starts " +
+         key_file_string(name_) +
+         " at login\n"
+         "Exec=" +
+         desktop_exec_line(argv) +
+         "\n"
          "StartupNotify=false\n"
          "Terminal=false\n";
 }

@@ -126,8 +126,7 @@ void hand_over(const sockaddr_un& address) {
     if (errno != ENOENT && errno != ECONNREFUSED && errno != EAGAIN && errno != EINTR) break;
     std::this_thread::sleep_for(kConnectPause);
   }
-  std::fprintf(stderr, "Another instance is running but did not take this launch: %s\n",
-               errno_text().c_str());
+  std::fprintf(stderr, "Another instance is running but did not take this launch: %s\n", errno_text().c_str());
 }
 
 }  // namespace
@@ -221,7 +220,8 @@ Result<fs::path> SingleInstance::folder() {
     return fail("Failed to create runtime folder " + base.string() + ": " + errno_text());
   }
   struct stat info {};
-  if (::stat(base.c_str(), &info) != 0) return fail("Failed to read runtime folder " + base.string() + ": " + errno_text());
+  if (::stat(base.c_str(), &info) != 0)
+    return fail("Failed to read runtime folder " + base.string() + ": " + errno_text());
   if (info.st_uid == ::geteuid()) return base;
 
   // A shared folder (the temporary folder when there is no runtime folder): names there

@@ -31,8 +31,7 @@ class FollowLoop {
     }
     auto position = read_pointer();
     if (!position) return true;
-    if (kind_.takes_focus && !focus_busy_->load() &&
-        (first_pass_ || beyond_focus_radius(last_checked_, *position))) {
+    if (kind_.takes_focus && !focus_busy_->load() && (first_pass_ || beyond_focus_radius(last_checked_, *position))) {
       first_pass_ = false;
       last_checked_ = *position;
       if (!window->has_focus()) refocus();

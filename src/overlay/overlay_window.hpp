@@ -18,15 +18,15 @@ struct OverlayKind {
   std::string_view build_failure;  // the line printed when the build fails
 };
 
-inline constexpr OverlayKind input_card{"input-textarea", "input.html", "Ovra Input", 340, 280, true, 20,
-                                        "Input textarea build failed"};
-inline constexpr OverlayKind response_popup{"response-popup", "popup.html", "Ovra Response", 640, 640, true, 80,
+inline constexpr OverlayKind input_card{
+    "input-textarea", "input.html", "Ovra Input", 340, 280, true, 20, "Input textarea build failed"};
+inline constexpr OverlayKind response_popup{"response-popup",     "popup.html", "Ovra Response", 640, 640, true, 80,
                                             "Window build failed"};
-inline constexpr OverlayKind listening_card{"listening-popup", "listening.html", "Ovra Listening", 280, 180, true,
-                                            20, "Listening popup build failed"};
+inline constexpr OverlayKind listening_card{
+    "listening-popup", "listening.html", "Ovra Listening", 280, 180, true, 20, "Listening popup build failed"};
 // Wide enough for its error box to be read whole; clicks pass through wherever it draws nothing.
-inline constexpr OverlayKind loading_spinner{"loading-spinner", "loading.html", "Ovra Loading", 360, 120, false, 0,
-                                             "Loading spinner build failed"};
+inline constexpr OverlayKind loading_spinner{
+    "loading-spinner", "loading.html", "Ovra Loading", 360, 120, false, 0, "Loading spinner build failed"};
 
 inline constexpr int pointer_offset = 20;  // the window's top-left corner is this far right of and below the pointer
 inline constexpr std::string_view focus_hook = "window.__requestFocus && window.__requestFocus()";

@@ -15,8 +15,8 @@ namespace {
 
 struct RecordingCursor {
   std::string_view file;
-  std::string_view name;       // "arrow", "hand"
-  std::string_view Name;       // as a message starts
+  std::string_view name;  // "arrow", "hand"
+  std::string_view Name;  // as a message starts
   std::span<const std::string_view> cursor_names;
 };
 
@@ -75,11 +75,21 @@ std::string debug_path(const std::filesystem::path& path) {
   std::string out = "\"";
   for (unsigned char c : path.native()) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20 || c == 0x7f) {
           char escaped[8];

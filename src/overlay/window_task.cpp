@@ -25,9 +25,7 @@ constexpr auto after_forced_close = 100ms;
 constexpr auto before_foreground = 150ms;
 constexpr auto viewable_poll = 5ms;
 
-void print_error(const std::string& line) {
-  std::fprintf(stderr, "%s\n", line.c_str());
-}
+void print_error(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
 bool label_taken(shell::AppHandle& app, std::string_view label) {
   // An unanswered look-up counts as taken: the build then decides.

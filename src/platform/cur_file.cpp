@@ -20,9 +20,7 @@ constexpr std::size_t bitmap_info_header = 40;
 constexpr unsigned largest_side = 256;
 constexpr std::array<std::uint8_t, 8> png_signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
-std::uint32_t u16(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return bytes[at] | (bytes[at + 1] << 8);
-}
+std::uint32_t u16(std::span<const std::uint8_t> bytes, std::size_t at) { return bytes[at] | (bytes[at + 1] << 8); }
 std::uint32_t u32(std::span<const std::uint8_t> bytes, std::size_t at) {
   return u16(bytes, at) | (u16(bytes, at + 2) << 16);
 }
@@ -87,9 +85,7 @@ Result<CursorImage> decode_bitmap(std::span<const std::uint8_t> data) {
   const bool has_mask = data.size() >= mask_at + mask_stride * h;
   if (data.size() < mask_at) return fail("truncated bitmap data");
 
-  auto transparent = [&](unsigned x, std::size_t row_at) {
-    return (data[row_at + x / 8] >> (7 - x % 8)) & 1;
-  };
+  auto transparent = [&](unsigned x, std::size_t row_at) { return (data[row_at + x / 8] >> (7 - x % 8)) & 1; };
   CursorImage cursor{w, h, 0, 0, std::vector<std::uint32_t>(std::size_t(w) * h)};
   bool any_alpha = false;
   for (unsigned y = 0; y < h; ++y) {
@@ -150,8 +146,8 @@ Result<std::vector<CursorImage>> read_cur(std::span<const std::uint8_t> bytes) {
       return fail("cursor image " + std::to_string(i) + " lies outside the file");
     }
     const auto data = bytes.subspan(offset, size);
-    const bool png = data.size() >= png_signature.size() &&
-                     std::equal(png_signature.begin(), png_signature.end(), data.begin());
+    const bool png =
+        data.size() >= png_signature.size() && std::equal(png_signature.begin(), png_signature.end(), data.begin());
     auto image = png ? decode_png(data) : decode_bitmap(data);
     if (!image) return fail("cursor image " + std::to_string(i) + ": " + image.error());
     image->hot_x = std::min<unsigned>(u16(bytes, entry + 4), image->width - 1);

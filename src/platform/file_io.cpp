@@ -85,15 +85,13 @@ Result<std::string> read_file(const std::filesystem::path& path, bool no_follow)
   }
 }
 
-Result<void> replace_file_atomically(const std::filesystem::path& path, std::string_view contents,
-                                     mode_t mode) {
+Result<void> replace_file_atomically(const std::filesystem::path& path, std::string_view contents, mode_t mode) {
   std::filesystem::path folder = path.parent_path();
   std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
   UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
   if (!fd.valid()) return last_error();
   TemporaryFile temporary(pattern);
-  if (::fchmod(fd.get(), mode) != 0 || !write_all(fd.get(), contents) || ::fsync(fd.get()) != 0 ||
-      !fd.close())
+  if (::fchmod(fd.get(), mode) != 0 || !write_all(fd.get(), contents) || ::fsync(fd.get()) != 0 || !fd.close())
     return last_error();
   if (::rename(temporary.path().c_str(), path.c_str()) != 0) return last_error();
   temporary.keep();

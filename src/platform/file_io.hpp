@@ -20,7 +20,6 @@ Result<std::string> read_file(const std::filesystem::path& path, bool no_follow 
 // Writes `contents` to a temporary file in the same folder, syncs it and renames it over
 // `path`: a crash at any moment leaves either the old or the new content, never a mix.
 // The file gets `mode`; on failure the temporary file is removed.
-Result<void> replace_file_atomically(const std::filesystem::path& path, std::string_view contents,
-                                     mode_t mode);
+Result<void> replace_file_atomically(const std::filesystem::path& path, std::string_view contents, mode_t mode);
 
 }  // namespace ovra::platform

@@ -3,9 +3,9 @@
 #include <gdk/gdk.h>
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 #include <optional>
-#include <cctype>
 #include <vector>
 
 namespace ovra::platform {
@@ -64,14 +64,8 @@ struct Modifier {
 };
 
 constexpr Modifier modifier_names[] = {
-    {"ctrl", hotkey_ctrl},
-    {"control", hotkey_ctrl},
-    {"alt", hotkey_alt},
-    {"shift", hotkey_shift},
-    {"meta", hotkey_meta},
-    {"cmd", hotkey_meta},
-    {"command", hotkey_meta},
-    {"win", hotkey_meta},
+    {"ctrl", hotkey_ctrl}, {"control", hotkey_ctrl}, {"alt", hotkey_alt},      {"shift", hotkey_shift},
+    {"meta", hotkey_meta}, {"cmd", hotkey_meta},     {"command", hotkey_meta}, {"win", hotkey_meta},
 };
 
 std::string_view trim(std::string_view text) {

@@ -16,13 +16,11 @@ enum HotkeyModifier : unsigned {
 };
 
 struct ParsedHotkey {
-  unsigned modifiers = 0;   // HotkeyModifier bits
-  unsigned long keysym = 0; // the X keysym of the key
-  std::string text;         // canonical form: "Ctrl+Alt+Shift+Meta+<Key>", for messages and lookup
+  unsigned modifiers = 0;    // HotkeyModifier bits
+  unsigned long keysym = 0;  // the X keysym of the key
+  std::string text;          // canonical form: "Ctrl+Alt+Shift+Meta+<Key>", for messages and lookup
 
-  bool operator==(const ParsedHotkey& other) const {
-    return modifiers == other.modifiers && keysym == other.keysym;
-  }
+  bool operator==(const ParsedHotkey& other) const { return modifiers == other.modifiers && keysym == other.keysym; }
 };
 
 // Tokens joined by "+", the key last, compared without regard to case; modifiers Ctrl, Alt,

@@ -1,7 +1,7 @@
 #include "platform/x11_cursor.hpp"
 
-#include <X11/Xcursor/Xcursor.h>
 #include <X11/Xatom.h>
+#include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xfixes.h>
@@ -63,7 +63,8 @@ std::vector<unsigned long> listed_holders(Display* display, Window root, Atom pr
   unsigned char* data = nullptr;
   std::vector<unsigned long> holders;
   if (XGetWindowProperty(display, root, property, 0, most_holders, False, XA_CURSOR, &type, &format, &count, &after,
-                         &data) == Success && data) {
+                         &data) == Success &&
+      data) {
     if (type == XA_CURSOR && format == 32) {
       const auto* ids = reinterpret_cast<const unsigned long*>(data);
       holders.assign(ids, ids + count);

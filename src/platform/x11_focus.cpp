@@ -64,8 +64,7 @@ void x11_force_foreground(unsigned long window) {
   event.xclient.data.l[2] = 0;
 
   gdk_x11_display_error_trap_push(display);
-  XSendEvent(xdisplay, DefaultRootWindow(xdisplay), False, SubstructureRedirectMask | SubstructureNotifyMask,
-             &event);
+  XSendEvent(xdisplay, DefaultRootWindow(xdisplay), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
   XRaiseWindow(xdisplay, window);
   XSetInputFocus(xdisplay, window, RevertToParent, now);
   XFlush(xdisplay);

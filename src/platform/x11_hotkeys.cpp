@@ -65,16 +65,17 @@ class X11Hotkeys final : public GlobalShortcuts {
       if (error == BadAccess) {
         return fail(diagnostic("FailedToRegister", hotkey.text + " is taken by another application"));
       }
-      return fail(diagnostic("FailedToRegister", "X error " + std::to_string(error) + " while grabbing " + hotkey.text));
+      return fail(
+          diagnostic("FailedToRegister", "X error " + std::to_string(error) + " while grabbing " + hotkey.text));
     }
     grabs_.push_back(std::move(grab));
     return {};
   }
 
   Result<void> unregister(const ParsedHotkey& hotkey) override {
-    auto it = display_ ? find(static_cast<unsigned>(XKeysymToKeycode(display_, hotkey.keysym)),
-                              x11_mask(hotkey.modifiers))
-                       : grabs_.end();
+    auto it = display_
+                  ? find(static_cast<unsigned>(XKeysymToKeycode(display_, hotkey.keysym)), x11_mask(hotkey.modifiers))
+                  : grabs_.end();
     if (it == grabs_.end()) return fail(diagnostic("NotRegistered", hotkey.text));
     ungrab(*it);
     grabs_.erase(it);

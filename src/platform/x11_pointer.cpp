@@ -15,8 +15,8 @@ Result<PointerPosition> PointerReader::read() const {
   Window root = 0, child = 0;
   int root_x = 0, root_y = 0, window_x = 0, window_y = 0;
   unsigned mask = 0;
-  if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &root_x, &root_y, &window_x,
-                     &window_y, &mask)) {
+  if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &root_x, &root_y, &window_x, &window_y,
+                     &mask)) {
     return fail("the pointer is not on the default screen");
   }
   return PointerPosition{root_x, root_y};

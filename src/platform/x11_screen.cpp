@@ -76,11 +76,12 @@ RgbImage to_rgb(XImage* image) {
   RgbImage out{image->width, image->height,
                std::vector<std::uint8_t>(static_cast<std::size_t>(image->width) * image->height * 3)};
   const unsigned long masks[3] = {image->red_mask, image->green_mask, image->blue_mask};
-  const bool fast = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
-                    image->red_mask == 0xff0000 && image->green_mask == 0xff00 && image->blue_mask == 0xff;
+  const bool fast = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xff0000 &&
+                    image->green_mask == 0xff00 && image->blue_mask == 0xff;
   std::uint8_t* to = out.pixels.data();
   for (int y = 0; y < image->height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint8_t*>(image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line);
+    const auto* row =
+        reinterpret_cast<const std::uint8_t*>(image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line);
     for (int x = 0; x < image->width; ++x, to += 3) {
       if (fast) {
         to[0] = row[x * 4 + 2];
@@ -104,8 +105,8 @@ ImagePtr shm_image(Display* display, Window root, int x, int y, unsigned width, 
   if (!XShmQueryExtension(display)) return nullptr;
   const int screen = DefaultScreen(display);
   XShmSegmentInfo info{};
-  ImagePtr image(XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen),
-                                 ZPixmap, nullptr, &info, width, height));
+  ImagePtr image(XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap,
+                                 nullptr, &info, width, height));
   if (!image) return nullptr;
   info.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * image->height, IPC_CREAT | 0600);
   if (info.shmid < 0) return nullptr;
@@ -162,8 +163,9 @@ std::vector<Window> client_list(Display* display, Window root) {
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   std::vector<Window> windows;
-  if (XGetWindowProperty(display, root, XInternAtom(display, "_NET_CLIENT_LIST", False), 0, 4096, False,
-                         XA_WINDOW, &type, &format, &count, &after, &data) == Success && data) {
+  if (XGetWindowProperty(display, root, XInternAtom(display, "_NET_CLIENT_LIST", False), 0, 4096, False, XA_WINDOW,
+                         &type, &format, &count, &after, &data) == Success &&
+      data) {
     XPtr<unsigned char> owned(data);
     if (type == XA_WINDOW && format == 32) {
       const auto* ids = reinterpret_cast<const unsigned long*>(data);  // format 32 is long-sized

@@ -22,13 +22,9 @@ std::optional<std::filesystem::path> home_relative(const char* xdg_name, const c
 
 }  // namespace
 
-std::optional<std::filesystem::path> config_home() {
-  return home_relative("XDG_CONFIG_HOME", ".config");
-}
+std::optional<std::filesystem::path> config_home() { return home_relative("XDG_CONFIG_HOME", ".config"); }
 
-std::optional<std::filesystem::path> data_home() {
-  return home_relative("XDG_DATA_HOME", ".local/share");
-}
+std::optional<std::filesystem::path> data_home() { return home_relative("XDG_DATA_HOME", ".local/share"); }
 
 std::filesystem::path runtime_dir() {
   if (auto path = env_path("XDG_RUNTIME_DIR")) return *path;

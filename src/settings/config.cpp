@@ -84,21 +84,20 @@ Result<Config> config_from_argument_text(std::string_view call_text, std::string
 shell::Json config_to_json_value(const Config& config) {
   shell::Json object = shell::Json::object();
   for (const Field& field : fields)
-    object[std::string(field.key)] =
-        std::visit([&](auto member) { return ToJson{}(config.*member); }, field.member);
+    object[std::string(field.key)] = std::visit([&](auto member) { return ToJson{}(config.*member); }, field.member);
   return object;
 }
 
 std::string config_to_json(const Config& config) { return dump(config_to_json_value(config), -1); }
 
-std::string config_to_pretty_json(const Config& config) {
-  return dump(config_to_json_value(config), 2);
-}
+std::string config_to_pretty_json(const Config& config) { return dump(config_to_json_value(config), 2); }
 
 void normalize_question_input(Config& config) {
   if (config.input_mode == audio) config.question_input = audio;
-  if (config.question_input == audio) config.input_mode = audio;
-  else config.input_mode = config.question_input = default_text_mode();
+  if (config.question_input == audio)
+    config.input_mode = audio;
+  else
+    config.input_mode = config.question_input = default_text_mode();
 }
 
 }  // namespace ovra::settings

@@ -34,16 +34,22 @@ bool is_valid_utf8(std::string_view text) {
     auto lead = static_cast<unsigned char>(text[i]);
     std::size_t length;
     unsigned char low = 0x80, high = 0xbf;  // bounds of the second byte
-    if (lead < 0x80) length = 1;
-    else if (lead >= 0xc2 && lead <= 0xdf) length = 2;
+    if (lead < 0x80)
+      length = 1;
+    else if (lead >= 0xc2 && lead <= 0xdf)
+      length = 2;
     else if (lead >= 0xe0 && lead <= 0xef) {
       length = 3;
-      if (lead == 0xe0) low = 0xa0;          // no overlong forms
-      else if (lead == 0xed) high = 0x9f;    // no surrogates
+      if (lead == 0xe0)
+        low = 0xa0;  // no overlong forms
+      else if (lead == 0xed)
+        high = 0x9f;  // no surrogates
     } else if (lead >= 0xf0 && lead <= 0xf4) {
       length = 4;
-      if (lead == 0xf0) low = 0x90;
-      else if (lead == 0xf4) high = 0x8f;    // nothing above U+10FFFF
+      if (lead == 0xf0)
+        low = 0x90;
+      else if (lead == 0xf4)
+        high = 0x8f;  // nothing above U+10FFFF
     } else {
       return false;
     }
@@ -116,8 +122,7 @@ Result<void> save_config(const Config& config) {
 }
 
 Result<void> update_question_input(std::string_view question_input) {
-  if (question_input != "text" && question_input != "audio")
-    return fail(R"(question_input must be "text" or "audio")");
+  if (question_input != "text" && question_input != "audio") return fail(R"(question_input must be "text" or "audio")");
   auto path = config_file_path();
   if (!path) return fail("Failed to read config: " + path.error());
   if (!present(*path)) return fail("Config file not found; complete setup first.");

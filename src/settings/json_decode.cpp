@@ -23,7 +23,8 @@ std::string float_text(double value) {
   int exponent = std::stoi(std::string(scientific.substr(e + 1)));
   auto whole = static_cast<int>(digits.size());
   if (exponent < 0) return sign + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-  if (exponent + 1 >= whole) return sign + digits + std::string(static_cast<std::size_t>(exponent + 1 - whole), '0') + ".0";
+  if (exponent + 1 >= whole)
+    return sign + digits + std::string(static_cast<std::size_t>(exponent + 1 - whole), '0') + ".0";
   return sign + digits.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
          digits.substr(static_cast<std::size_t>(exponent + 1));
 }
@@ -88,18 +89,30 @@ std::string debug_quoted(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     auto byte = static_cast<unsigned char>(text[i]);
     switch (byte) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\t': out += "\\t"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\0': out += "\\0"; continue;
-      default: break;
+      case '"':
+        out += "\\\"";
+        continue;
+      case '\\':
+        out += "\\\\";
+        continue;
+      case '\t':
+        out += "\\t";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      case '\0':
+        out += "\\0";
+        continue;
+      default:
+        break;
     }
     if (byte < 0x20 || byte == 0x7f) {
       out += code_point_escape(byte);
-    } else if (byte == 0xc2 && i + 1 < text.size() &&
-               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+    } else if (byte == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
                static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
       // The C1 control characters U+0080..U+009F, encoded as C2 80..C2 9F.
       out += code_point_escape(static_cast<unsigned char>(text[++i]));
@@ -113,16 +126,23 @@ std::string debug_quoted(std::string_view text) {
 std::string describe_unexpected(const JsonView& value) {
   using Kind = JsonView::Kind;
   switch (value.kind) {
-    case Kind::null: return "null";
-    case Kind::boolean: return value.boolean ? "boolean `true`" : "boolean `false`";
-    case Kind::unsigned_integer: return "integer `" + std::to_string(value.unsigned_integer) + "`";
-    case Kind::signed_integer: return "integer `" + std::to_string(value.signed_integer) + "`";
-    case Kind::floating: return "floating point `" + float_text(value.floating) + "`";
+    case Kind::null:
+      return "null";
+    case Kind::boolean:
+      return value.boolean ? "boolean `true`" : "boolean `false`";
+    case Kind::unsigned_integer:
+      return "integer `" + std::to_string(value.unsigned_integer) + "`";
+    case Kind::signed_integer:
+      return "integer `" + std::to_string(value.signed_integer) + "`";
+    case Kind::floating:
+      return "floating point `" + float_text(value.floating) + "`";
     case Kind::string:
       if (value.conceal) return "string of " + std::to_string(value.text.size()) + " bytes";
       return "string " + debug_quoted(value.text);
-    case Kind::sequence: return "sequence";
-    case Kind::map: return "map";
+    case Kind::sequence:
+      return "sequence";
+    case Kind::map:
+      return "map";
   }
   return "null";
 }
@@ -137,9 +157,7 @@ Error invalid_value(const JsonView& found, std::string_view expected) {
 
 Error missing_field(std::string_view key) { return fail("missing field `" + std::string(key) + "`"); }
 
-Error duplicate_field(std::string_view key) {
-  return fail("duplicate field `" + std::string(key) + "`");
-}
+Error duplicate_field(std::string_view key) { return fail("duplicate field `" + std::string(key) + "`"); }
 
 Error invalid_length(std::size_t length, std::string_view expected) {
   return fail("invalid length " + std::to_string(length) + ", expected " + std::string(expected));
@@ -161,8 +179,7 @@ Result<void> read_into(const JsonView& value, std::uint32_t& out) {
   constexpr std::string_view expected = "u32";
   switch (value.kind) {
     case JsonView::Kind::unsigned_integer:
-      if (value.unsigned_integer > std::numeric_limits<std::uint32_t>::max())
-        return invalid_value(value, expected);
+      if (value.unsigned_integer > std::numeric_limits<std::uint32_t>::max()) return invalid_value(value, expected);
       out = static_cast<std::uint32_t>(value.unsigned_integer);
       return {};
     case JsonView::Kind::signed_integer:

@@ -25,16 +25,14 @@ enum class Absence { required, none, defaulted };
 template <class Record>
 struct FieldSpec {
   std::string_view key;
-  std::variant<std::string Record::*, bool Record::*, std::uint32_t Record::*,
-               std::optional<std::string> Record::*>
+  std::variant<std::string Record::*, bool Record::*, std::uint32_t Record::*, std::optional<std::string> Record::*>
       member;
   Absence absence;
 };
 
 // The position of `key` in a field table; none for a key that is to be ignored.
 template <class Record>
-std::optional<std::size_t> field_index(std::span<const FieldSpec<Record>> fields,
-                                       std::string_view key) {
+std::optional<std::size_t> field_index(std::span<const FieldSpec<Record>> fields, std::string_view key) {
   for (std::size_t i = 0; i < fields.size(); ++i)
     if (fields[i].key == key) return i;
   return std::nullopt;
@@ -87,8 +85,7 @@ class RecordReader final : public RecordEvents {
       ++next_;
       if (index >= fields_.size()) return {};  // counted for the length, never examined
     }
-    return std::visit([&](auto member) { return read_into(value, record_.*member); },
-                      fields_[index].member);
+    return std::visit([&](auto member) { return read_into(value, record_.*member); }, fields_[index].member);
   }
 
   Result<void> end_object() override {
@@ -120,8 +117,7 @@ class RecordReader final : public RecordEvents {
 
 // Runs `feed` against a fresh reader and gives the record or the first error.
 template <class Record, class Feed>
-Result<Record> decode_record(std::string_view name, std::span<const FieldSpec<Record>> fields,
-                             Feed&& feed) {
+Result<Record> decode_record(std::string_view name, std::span<const FieldSpec<Record>> fields, Feed&& feed) {
   RecordReader<Record> reader(name, fields);
   if (auto fed = feed(static_cast<RecordEvents&>(reader)); !fed) return fail(fed.error());
   return std::move(reader).take();

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace ovra::settings {
 namespace {
@@ -47,9 +46,7 @@ bool is_number_byte(char c) {
   return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
 }
 
-bool is_hex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 JsonView scalar_view(JsonView::Kind kind) {
   JsonView view;
@@ -65,11 +62,7 @@ class RecordSax {
 
   // `argument`: the record is that member of a top-level object, else the whole text.
   RecordSax(std::string_view text, RecordEvents& events, std::optional<std::string_view> argument)
-      : text_(text),
-        events_(events),
-        argument_(argument),
-        record_depth_(argument ? 1 : 0),
-        record_next_(!argument) {}
+      : text_(text), events_(events), argument_(argument), record_depth_(argument ? 1 : 0), record_next_(!argument) {}
 
   Result<void> run() {
     // The reader would skip a byte-order mark, which is no part of a JSON text.
@@ -172,8 +165,10 @@ class RecordSax {
     if (record) {
       record_next_ = false;
       record_seen_ = in_record_ = true;
-      if (object) events_.begin_object();
-      else events_.begin_array();
+      if (object)
+        events_.begin_object();
+      else
+        events_.begin_array();
     }
     return true;
   }
@@ -212,8 +207,10 @@ class RecordSax {
   }
 
   void value_done() {
-    if (frames_.empty()) document_done_ = true;
-    else frames_.back().phase = Phase::after_value;
+    if (frames_.empty())
+      document_done_ = true;
+    else
+      frames_.back().phase = Phase::after_value;
   }
 
   bool stop(const std::string& message, std::size_t offset) {
@@ -259,8 +256,7 @@ class RecordSax {
       case Phase::after_value:
         break;
     }
-    if (text_[at] != ',')
-      return located(frame.object ? "expected `,` or `}`" : "expected `,` or `]`", peek(at));
+    if (text_[at] != ',') return located(frame.object ? "expected `,` or `}`" : "expected `,` or `]`", peek(at));
     std::size_t next = skip_space(at + 1);
     if (next == text_.size()) return located("EOF while parsing a value", next);
     if (text_[next] == (frame.object ? '}' : ']')) return located("trailing comma", peek(next));
@@ -323,10 +319,10 @@ class RecordSax {
   std::vector<Frame> frames_;
   bool document_done_ = false;
 
-  bool record_next_;           // the next value at the record's depth is the record
+  bool record_next_;  // the next value at the record's depth is the record
   bool record_seen_ = false;
   bool in_record_ = false;
-  bool field_next_ = false;    // the next value in the record object belongs to a field
+  bool field_next_ = false;  // the next value in the record object belongs to a field
   std::size_t elements_ = 0;
   std::optional<Error> error_;
 };
@@ -337,8 +333,7 @@ Result<void> feed_record_text(std::string_view text, RecordEvents& events) {
   return RecordSax(text, events, std::nullopt).run();
 }
 
-Result<void> feed_argument_text(std::string_view call_text, std::string_view key,
-                                RecordEvents& events) {
+Result<void> feed_argument_text(std::string_view call_text, std::string_view key, RecordEvents& events) {
   return RecordSax(call_text, events, key).run();
 }
 

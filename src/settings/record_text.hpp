@@ -18,7 +18,6 @@ Result<void> feed_record_text(std::string_view text, RecordEvents& events);
 // The record is the member `key` of the JSON object `call_text` (a command call's arguments);
 // its first occurrence is decoded. Errors carry no position. An absent member gives
 // "missing field `{key}`".
-Result<void> feed_argument_text(std::string_view call_text, std::string_view key,
-                                RecordEvents& events);
+Result<void> feed_argument_text(std::string_view call_text, std::string_view key, RecordEvents& events);
 
 }  // namespace ovra::settings

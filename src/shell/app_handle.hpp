@@ -29,7 +29,7 @@ struct WindowOptions {
   bool resizable = true;
   bool always_on_top = false;
   bool skip_taskbar = false;
-  bool focus = true;  // take the keyboard focus when shown
+  bool focus = true;           // take the keyboard focus when shown
   bool click_through = false;  // pointer input passes through to the windows below
   bool visible = true;
 };
@@ -41,10 +41,10 @@ class Window {
   virtual const std::string& label() const = 0;
   virtual void show() = 0;
   virtual void hide() = 0;
-  virtual void focus() = 0;       // present and take the keyboard focus
+  virtual void focus() = 0;  // present and take the keyboard focus
   virtual void unminimize() = 0;
   virtual void minimize() = 0;
-  virtual void close() = 0;       // destroys the window; the label becomes free
+  virtual void close() = 0;             // destroys the window; the label becomes free
   virtual void move(int x, int y) = 0;  // physical screen pixels, top-left corner
   virtual bool is_visible() const = 0;
   virtual bool has_focus() const = 0;

@@ -4,11 +4,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace ovra::shell {
 
@@ -22,9 +21,9 @@ using Payload = std::variant<Json, Bytes>;
 struct ReplyValue {
   enum class Kind { json, bytes, error };
   Kind kind = Kind::json;
-  Json json;           // kind json: the value; kind error: unused
-  Bytes bytes;         // kind bytes
-  std::string error;   // kind error: the message, sent to the page as a JSON string
+  Json json;          // kind json: the value; kind error: unused
+  Bytes bytes;        // kind bytes
+  std::string error;  // kind error: the message, sent to the page as a JSON string
 };
 
 // Answers a call exactly once, from any thread; later answers are ignored.

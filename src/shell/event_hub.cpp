@@ -11,8 +11,7 @@ bool is_valid_event_name(const std::string& name) {
   });
 }
 
-std::uint64_t EventHub::listen(const std::string& label, const std::string& event,
-                               std::uint64_t handler) {
+std::uint64_t EventHub::listen(const std::string& label, const std::string& event, std::uint64_t handler) {
   std::lock_guard lock(mutex_);
   const std::uint64_t id = next_id_++;
   listeners_.push_back({id, label, event, handler});

@@ -34,8 +34,7 @@ std::string target_label(const Json& args) {
 bool EventService::handle(const std::string& command, CommandCall& call, const GrantedScopes&) {
   const Json& args = call.args();
   auto name = event_name(args);
-  const bool known = command == "listen" || command == "unlisten" || command == "emit" ||
-                     command == "emit_to";
+  const bool known = command == "listen" || command == "unlisten" || command == "emit" || command == "emit_to";
   if (!known) return false;
   if (!name) {
     call.responder.reject(name.error());

@@ -65,8 +65,13 @@ TEST(Bridge, CallsRepliesErrorsAndEventsBetweenRealPages) {
       }
       if (reports.seen.count("heard") + reports.seen.count("self-heard") == 2) {
         // Let any wrongly delivered event arrive before stopping.
-        g_timeout_add(300, [](gpointer app) { static_cast<Application*>(app)->exit(0); return G_SOURCE_REMOVE; },
-                      running);
+        g_timeout_add(
+            300,
+            [](gpointer app) {
+              static_cast<Application*>(app)->exit(0);
+              return G_SOURCE_REMOVE;
+            },
+            running);
       }
     } else {
       return false;
@@ -95,7 +100,13 @@ TEST(Bridge, CallsRepliesErrorsAndEventsBetweenRealPages) {
   auto app = builder.build(std::move(context));
   ASSERT_TRUE(app.ok()) << app.error();
   running = app->get();
-  g_timeout_add_seconds(30, [](gpointer) { gtk_main_quit(); return G_SOURCE_REMOVE; }, nullptr);
+  g_timeout_add_seconds(
+      30,
+      [](gpointer) {
+        gtk_main_quit();
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
   EXPECT_EQ((*app)->run(), 0);
 
   auto one = [&](const std::string& step) {

@@ -113,7 +113,8 @@ TEST(OverlayBench, DISABLED_ShowToFocusAndMemoryOverCycles) {
       std::this_thread::sleep_for(50ms);
     }
     if (std::getenv("OVRA_BENCH_VERBOSE")) {
-      for (std::size_t i = 0; i < drawn.size(); ++i) std::printf("  show %zu: drawn %.1f, focused %.1f\n", i, drawn[i], focused[i]);
+      for (std::size_t i = 0; i < drawn.size(); ++i)
+        std::printf("  show %zu: drawn %.1f, focused %.1f\n", i, drawn[i], focused[i]);
     }
     std::printf("input card, show to mapped and drawn: %s\n", summary(drawn).c_str());
     std::printf("input card, show to keyboard focus:   %s\n", summary(focused).c_str());

@@ -6,12 +6,11 @@
 #include "test_shell_context.hpp"
 
 // gtest before Xlib, whose macros (None, Bool) would break gtest's own names.
-#include <gtest/gtest.h>
-
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
 #include <glib.h>
+#include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -76,8 +75,7 @@ class WindowManager {
     const char* argv[] = {"openbox", "--sm-disable", "--startup", startup.c_str(), nullptr};
     GError* error = nullptr;
     if (!g_spawn_async(nullptr, const_cast<char**>(argv), nullptr,
-                       GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr, &pid_,
-                       &error)) {
+                       GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr, &pid_, &error)) {
       ADD_FAILURE() << "openbox: " << error->message;
       g_error_free(error);
       return;
@@ -200,7 +198,8 @@ class Scenario {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(display(), window, XInternAtom(display(), "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
-                           &type, &format, &count, &after, &data) == Success && data) {
+                           &type, &format, &count, &after, &data) == Success &&
+        data) {
       auto* atoms = reinterpret_cast<Atom*>(data);
       for (unsigned long i = 0; i < count; ++i) {
         char* name = XGetAtomName(display(), atoms[i]);

@@ -68,8 +68,9 @@ struct Harness {
       return true;
     });
     const std::string text(html);
-    ShellContext context = testing::test_shell_context(
-        "test.ovra.platform", "page.html", [text](std::string_view) { return Result<Asset>(testing::test_page(text)); });
+    ShellContext context = testing::test_shell_context("test.ovra.platform", "page.html", [text](std::string_view) {
+      return Result<Asset>(testing::test_page(text));
+    });
     context.main_window.title = "platform";
     context.main_window.has_position = true;
     context.main_window.x = 400;
@@ -86,7 +87,12 @@ struct Harness {
   int run() {
     // A step that never comes fails the run instead of hanging it.
     g_timeout_add_seconds(
-        40, [](gpointer running) { static_cast<Application*>(running)->exit(124); return G_SOURCE_REMOVE; }, app);
+        40,
+        [](gpointer running) {
+          static_cast<Application*>(running)->exit(124);
+          return G_SOURCE_REMOVE;
+        },
+        app);
     return app->run();
   }
 
@@ -156,7 +162,8 @@ void split_screen(Display* display) {
 }
 
 void join_screen(Display* display) {
-  for (const char* name : {"right", "left"}) XRRDeleteMonitor(display, DefaultRootWindow(display), XInternAtom(display, name, False));
+  for (const char* name : {"right", "left"})
+    XRRDeleteMonitor(display, DefaultRootWindow(display), XInternAtom(display, name, False));
   XSync(display, False);
 }
 
@@ -194,8 +201,13 @@ TEST(PlatformServices, ScreenshotsOfEachMonitorWithThePrimaryFirst) {
 
   const Json monitors = harness.one("monitors");
   ASSERT_EQ(monitors.size(), 2u) << monitors.dump();
-  EXPECT_EQ(monitors[0], (Json{{"id", 0}, {"name", "right"}, {"x", half}, {"y", 0}, {"width", half},
-                               {"height", height}, {"isPrimary", true}}));
+  EXPECT_EQ(monitors[0], (Json{{"id", 0},
+                               {"name", "right"},
+                               {"x", half},
+                               {"y", 0},
+                               {"width", half},
+                               {"height", height},
+                               {"isPrimary", true}}));
   EXPECT_EQ(monitors[1]["name"], "left");
   EXPECT_EQ(monitors[1]["x"], 0);
   EXPECT_EQ(harness.one("paths"), (Json{(folder / "monitor-0.png").string(), (folder / "monitor-1.png").string()}));
@@ -234,15 +246,15 @@ bool has_window_manager(Display* display) {
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-  XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType, &type, &format,
-                     &count, &after, &data);
+  XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType, &type, &format, &count,
+                     &after, &data);
   if (data) XFree(data);
   return count > 0;
 }
 
 bool pointer_grabbed_elsewhere(Display* display) {
-  const int grabbed = XGrabPointer(display, DefaultRootWindow(display), False, 0, GrabModeAsync, GrabModeAsync,
-                                   None, None, CurrentTime);
+  const int grabbed = XGrabPointer(display, DefaultRootWindow(display), False, 0, GrabModeAsync, GrabModeAsync, None,
+                                   None, CurrentTime);
   if (grabbed == GrabSuccess) XUngrabPointer(display, CurrentTime);
   XSync(display, False);
   return grabbed == AlreadyGrabbed;
@@ -274,25 +286,26 @@ TEST(PlatformServices, DragMinimizeAndCloseUnderAWindowManager) {
       // Wait until the window manager has framed and placed the window, then press the title bar.
       when([&, window] { return window->native_id() && origin_of(display.get(), window->native_id()).second > 0; },
            [&, window] {
-        before = origin_of(display.get(), window->native_id());
-        xdotool("mousemove " + std::to_string(before.first + 150) + " " + std::to_string(before.second + 30) +
-                " mousedown 1");
-      });
+             before = origin_of(display.get(), window->native_id());
+             xdotool("mousemove " + std::to_string(before.first + 150) + " " + std::to_string(before.second + 30) +
+                     " mousedown 1");
+           });
     } else if (step == "pressed") {
       // The drag script's call makes the window manager take the pointer: then move it.
-      when([&] { return pointer_grabbed_elsewhere(display.get()); }, [&, window] {
-        xdotool("mousemove_relative -- 120 90");
-        when([&, window] { return origin_of(display.get(), window->native_id()) != before; }, [&, window] {
-          xdotool("mouseup 1");
-          after = origin_of(display.get(), window->native_id());
-          window->eval("window.commands.minimize()");
-        });
-      });
+      when([&] { return pointer_grabbed_elsewhere(display.get()); },
+           [&, window] {
+             xdotool("mousemove_relative -- 120 90");
+             when([&, window] { return origin_of(display.get(), window->native_id()) != before; },
+                  [&, window] {
+                    xdotool("mouseup 1");
+                    after = origin_of(display.get(), window->native_id());
+                    window->eval("window.commands.minimize()");
+                  });
+           });
     } else if (step == "minimized") {
       auto* gtk = gtk_widget_get_window(GTK_WIDGET(dynamic_cast<WebKitWindow*>(window)->gtk_window()));
-      when([gtk] { return (gdk_window_get_state(gtk) & GDK_WINDOW_STATE_ICONIFIED) != 0; }, [window] {
-        window->eval("window.commands.close()");
-      });
+      when([gtk] { return (gdk_window_get_state(gtk) & GDK_WINDOW_STATE_ICONIFIED) != 0; },
+           [window] { window->eval("window.commands.close()"); });
     } else if (step == "closing") {
       when([&app] { return app.window("main") == nullptr; }, [&app] { app.exit(0); });
     }

@@ -1,12 +1,11 @@
 // The recording cursors as the X server shows them (XFixes' current cursor image), and the
 // pointer position command, on the test's own X server.
-// gtest before Xlib, whose macros (None, Bool) would break gtest's own names.
 #include <gtest/gtest.h>
-
+#include <unistd.h>
+// Xlib after gtest: its macros (None, Bool) would break gtest's own names.
 #include <X11/Xlib.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xfixes.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <optional>

@@ -58,14 +58,20 @@ struct Resident {
       on_report(app, call.args().value("step", ""), call.args()["value"]);
       return true;
     });
-    shell::ShellContext context = testing::test_shell_context(
-        "test.ovra.resident", "main.html",
-        [](std::string_view) { return Result<shell::Asset>(testing::test_page(listening_page)); });
+    shell::ShellContext context = testing::test_shell_context("test.ovra.resident", "main.html", [](std::string_view) {
+      return Result<shell::Asset>(testing::test_page(listening_page));
+    });
     auto app = builder.build(std::move(context));
     EXPECT_TRUE(app.ok()) << app.error();
     if (!app) return -1;
     // A safety net for a hung test, not a measurement.
-    g_timeout_add_seconds(60, [](gpointer) { gtk_main_quit(); return G_SOURCE_REMOVE; }, nullptr);
+    g_timeout_add_seconds(
+        60,
+        [](gpointer) {
+          gtk_main_quit();
+          return G_SOURCE_REMOVE;
+        },
+        nullptr);
     return (*app)->run();
   }
 };
@@ -158,9 +164,11 @@ struct Poll {
 
 TEST(Resident, ClosingHidesMainAndALeftClickOnTheTrayIconBringsItBack) {
   GPid tray_pid = 0;
-  gchar* argv[] = {const_cast<gchar*>("trayer"), const_cast<gchar*>("--edge"), const_cast<gchar*>("top"),
-                   const_cast<gchar*>("--align"), const_cast<gchar*>("right"), const_cast<gchar*>("--widthtype"),
-                   const_cast<gchar*>("request"), const_cast<gchar*>("--height"), const_cast<gchar*>("24"), nullptr};
+  gchar* argv[] = {const_cast<gchar*>("trayer"),  const_cast<gchar*>("--edge"),
+                   const_cast<gchar*>("top"),     const_cast<gchar*>("--align"),
+                   const_cast<gchar*>("right"),   const_cast<gchar*>("--widthtype"),
+                   const_cast<gchar*>("request"), const_cast<gchar*>("--height"),
+                   const_cast<gchar*>("24"),      nullptr};
   ASSERT_TRUE(g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &tray_pid, nullptr));
   for (int tries = 0; !tray_present() && tries < 200; ++tries) g_usleep(50'000);
   ASSERT_TRUE(tray_present());
@@ -187,14 +195,15 @@ TEST(Resident, ClosingHidesMainAndALeftClickOnTheTrayIconBringsItBack) {
         return true;
       }
       if (++clicks % 10 == 1) {
-        run_command("sh -c 'w=$(xdotool search --name \"^panel$\" | head -n1); "
-                    "xdotool mousemove --window \"$w\" 12 12 click 1'");
+        run_command(
+            "sh -c 'w=$(xdotool search --name \"^panel$\" | head -n1); "
+            "xdotool mousemove --window \"$w\" 12 12 click 1'");
       }
       return clicks > 400;
     };
-    g_timeout_add(50, [](gpointer data) {
-      return static_cast<Poll*>(data)->step() ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
-    }, &poll);
+    g_timeout_add(
+        50, [](gpointer data) { return static_cast<Poll*>(data)->step() ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE; },
+        &poll);
   });
   kill(tray_pid, SIGTERM);
   g_spawn_close_pid(tray_pid);

@@ -68,10 +68,13 @@ class FakePostHog {
 
   ~FakePostHog() {
     // Through the loop itself: a quit before the loop runs would be lost.
-    g_main_context_invoke(context_.get(), [](gpointer loop) -> gboolean {
-      g_main_loop_quit(static_cast<GMainLoop*>(loop));
-      return G_SOURCE_REMOVE;
-    }, loop_.get());
+    g_main_context_invoke(
+        context_.get(),
+        [](gpointer loop) -> gboolean {
+          g_main_loop_quit(static_cast<GMainLoop*>(loop));
+          return G_SOURCE_REMOVE;
+        },
+        loop_.get());
     thread_.join();
   }
 
@@ -93,16 +96,19 @@ class FakePostHog {
 
   // Answers the held requests, and every later one at once.
   void release() {
-    g_main_context_invoke(context_.get(), [](gpointer data) -> gboolean {
-      auto* self = static_cast<FakePostHog*>(data);
-      self->mode_ = Mode::answer;
-      for (SoupServerMessage* message : self->held_) {
-        answer(message);
-        soup_server_message_unpause(message);
-      }
-      self->held_.clear();
-      return G_SOURCE_REMOVE;
-    }, this);
+    g_main_context_invoke(
+        context_.get(),
+        [](gpointer data) -> gboolean {
+          auto* self = static_cast<FakePostHog*>(data);
+          self->mode_ = Mode::answer;
+          for (SoupServerMessage* message : self->held_) {
+            answer(message);
+            soup_server_message_unpause(message);
+          }
+          self->held_.clear();
+          return G_SOURCE_REMOVE;
+        },
+        this);
   }
 
  private:
@@ -115,8 +121,7 @@ class FakePostHog {
   static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
     auto* self = static_cast<FakePostHog*>(data);
     SoupMessageBody* body = soup_server_message_get_request_body(message);
-    const char* type =
-        soup_message_headers_get_content_type(soup_server_message_get_request_headers(message), nullptr);
+    const char* type = soup_message_headers_get_content_type(soup_server_message_get_request_headers(message), nullptr);
     {
       std::lock_guard lock(self->mutex_);
       self->requests_.push_back({soup_server_message_get_method(message), path, type ? type : "",
@@ -184,8 +189,8 @@ TEST_F(AnalyticsTest, SendsEventsAsPostHogBatch) {
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.path, "/batch/");
     EXPECT_EQ(request.content_type, "application/json");
-    EXPECT_TRUE(request.body.value("api_key", "") == kKey) << "api_key differs (length "
-                                                           << request.body.value("api_key", "").size() << ")";
+    EXPECT_TRUE(request.body.value("api_key", "") == kKey)
+        << "api_key differs (length " << request.body.value("api_key", "").size() << ")";
   }
   const auto events = server.events();
   ASSERT_EQ(events.size(), 2u);

@@ -15,11 +15,12 @@ TEST(AppIcon, OrbFromMagentaToBlueWithAWhiteSparkleOnTransparency) {
 
   for (auto [x, y] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}}) EXPECT_EQ(at(x, y)[3], 0) << x << "," << y;
   const std::uint8_t* centre = at(16, 16);
-  EXPECT_EQ((std::array{centre[0], centre[1], centre[2], centre[3]}), (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
+  EXPECT_EQ((std::array{centre[0], centre[1], centre[2], centre[3]}),
+            (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
   const std::uint8_t* upper_left = at(8, 8);
   const std::uint8_t* lower_right = at(23, 23);
   EXPECT_EQ(upper_left[3], 255);
-  EXPECT_GT(upper_left[0], upper_left[1] + 100);   // red well above green: magenta
+  EXPECT_GT(upper_left[0], upper_left[1] + 100);    // red well above green: magenta
   EXPECT_GT(lower_right[2], lower_right[0] + 100);  // blue well above red
   EXPECT_GT(upper_left[0], lower_right[0]);
 

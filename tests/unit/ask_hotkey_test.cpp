@@ -53,7 +53,7 @@ TEST_F(HotkeyFixture, EachPressAnnouncesTheHotkeyAndReleasesAreSilent) {
   shortcuts->press(0, ShortcutState::released);
   shortcuts->press(0);
   EXPECT_EQ(app.emitted, (std::vector<std::pair<std::string, Json>>{{"ask-hotkey-triggered", nullptr},
-                                                                     {"ask-hotkey-triggered", nullptr}}));
+                                                                    {"ask-hotkey-triggered", nullptr}}));
 }
 
 TEST_F(HotkeyFixture, ReregisterReleasesThePreviousHotkeyFirst) {
@@ -103,8 +103,9 @@ TEST_F(HotkeyFixture, EscapeIsRegisteredOnceAndAnnouncesCancel) {
   testing::CapturedOutput output;
   EXPECT_FALSE(register_escape_shortcut(app).ok());
   output.finish();
-  EXPECT_EQ(output.err,
-            "Failed to register listening Escape shortcut: FailedToRegister(\"Escape is taken by another application\")\n");
+  EXPECT_EQ(
+      output.err,
+      "Failed to register listening Escape shortcut: FailedToRegister(\"Escape is taken by another application\")\n");
 }
 
 }  // namespace

@@ -82,9 +82,9 @@ TEST_F(AutostartFixture, BadArgumentsDoNoWork) {
 TEST_F(AutostartFixture, ServiceCommandsSwitchTheSameEntry) {
   AutostartService service(launch);
   auto run = [&](const std::string& command) {
-    return reply_text(call_body(
-        [&](shell::AppHandle&, shell::CommandCall& call) { EXPECT_TRUE(service.handle(command, call, {})); }, app,
-        "plugin:autostart|" + command, Json::object()));
+    return reply_text(
+        call_body([&](shell::AppHandle&, shell::CommandCall& call) { EXPECT_TRUE(service.handle(command, call, {})); },
+                  app, "plugin:autostart|" + command, Json::object()));
   };
   EXPECT_EQ(run("is_enabled"), "false");
   EXPECT_EQ(run("enable"), "null");

@@ -1,4 +1,6 @@
 // The build-time resolver refuses faulty manifests and capabilities; run against small fixtures.
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -8,8 +10,6 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
-
-#include <gtest/gtest.h>
 
 #include "capability_test_paths.hpp"
 
@@ -66,12 +66,11 @@ class Pipe {
 
 // Runs the resolver on permissions/, capability.json and hosts.json under `dir`.
 Run resolve(const fs::path& dir) {
-  const std::string command = quoted(std::string(ovra::test::capability::node)) + " " +
-                              quoted(std::string(ovra::test::capability::resolver)) + " --permissions " +
-                              quoted((dir / "permissions").string()) + " --capability " +
-                              quoted((dir / "capability.json").string()) + " --hosts " +
-                              quoted((dir / "hosts.json").string()) + " --out " + quoted((dir / "out.cpp").string()) +
-                              " 2>&1";
+  const std::string command =
+      quoted(std::string(ovra::test::capability::node)) + " " + quoted(std::string(ovra::test::capability::resolver)) +
+      " --permissions " + quoted((dir / "permissions").string()) + " --capability " +
+      quoted((dir / "capability.json").string()) + " --hosts " + quoted((dir / "hosts.json").string()) + " --out " +
+      quoted((dir / "out.cpp").string()) + " 2>&1";
   Pipe pipe(command);
   Run run{-1, {}};
   if (pipe.get() == nullptr) return run;
@@ -110,40 +109,67 @@ TEST(CapabilityResolver, ValidFixtureResolves) {
 
 TEST(CapabilityResolver, FaultsFailTheBuild) {
   const FaultCase cases[] = {
-      {"bad identifier", {{"demo.json", R"({"key": "demo", "commands": [], "default": [],
+      {"bad identifier",
+       {{"demo.json", R"({"key": "demo", "commands": [], "default": [],
           "permissions": [{"identifier": "Allow_Ping", "allow": ["ping"]}]})"}},
-       valid_capability, "bad identifier"},
-      {"bad command", {{"demo.json", R"({"key": "demo", "commands": ["Ping"], "default": []})"}},
-       valid_capability, "bad command"},
-      {"bad manifest key", {{"demo.json", R"({"key": "Demo!", "commands": [], "default": []})"}},
-       valid_capability, "bad manifest key"},
-      {"duplicate identifier", {{"demo.json", R"({"key": "demo", "commands": ["ping"], "default": [],
+       valid_capability,
+       "bad identifier"},
+      {"bad command",
+       {{"demo.json", R"({"key": "demo", "commands": ["Ping"], "default": []})"}},
+       valid_capability,
+       "bad command"},
+      {"bad manifest key",
+       {{"demo.json", R"({"key": "Demo!", "commands": [], "default": []})"}},
+       valid_capability,
+       "bad manifest key"},
+      {"duplicate identifier",
+       {{"demo.json", R"({"key": "demo", "commands": ["ping"], "default": [],
           "permissions": [{"identifier": "allow-ping", "allow": ["ping"]}]})"}},
-       valid_capability, "duplicate identifier \"allow-ping\""},
-      {"set named like a permission", {{"demo.json", R"({"key": "demo", "commands": ["ping"], "default": [],
+       valid_capability,
+       "duplicate identifier \"allow-ping\""},
+      {"set named like a permission",
+       {{"demo.json", R"({"key": "demo", "commands": ["ping"], "default": [],
           "sets": [{"identifier": "deny-ping", "permissions": ["allow-ping"]}]})"}},
-       valid_capability, "duplicate identifier \"deny-ping\""},
-      {"duplicate manifest key", {{"a.json", valid_manifest}, {"b.json", valid_manifest}},
-       valid_capability, "duplicate manifest key \"demo\""},
-      {"cycle", {{"demo.json", R"({"key": "demo", "commands": ["ping"], "default": ["a"],
+       valid_capability,
+       "duplicate identifier \"deny-ping\""},
+      {"duplicate manifest key",
+       {{"a.json", valid_manifest}, {"b.json", valid_manifest}},
+       valid_capability,
+       "duplicate manifest key \"demo\""},
+      {"cycle",
+       {{"demo.json", R"({"key": "demo", "commands": ["ping"], "default": ["a"],
           "sets": [{"identifier": "a", "permissions": ["b"]}, {"identifier": "b", "permissions": ["allow-ping", "a"]}]})"}},
-       valid_capability, "cycle among permission sets"},
-      {"cycle through another manifest", {{"a.json", R"({"key": "one", "commands": [], "default": ["two:default"]})"},
-                                          {"b.json", R"({"key": "two", "commands": [], "default": ["one:default"]})"}},
-       R"({"identifier": "t", "windows": ["main"], "permissions": ["one:default"]})", "cycle among permission sets"},
-      {"unknown member", {{"demo.json", R"({"key": "demo", "commands": ["ping"], "default": ["allow-pung"]})"}},
-       valid_capability, "names nothing in manifest \"demo\""},
-      {"unknown grant", {{"demo.json", valid_manifest}},
-       R"({"identifier": "t", "windows": ["main"], "permissions": ["demo:allow-pang"]})", "names nothing"},
-      {"unknown manifest", {{"demo.json", valid_manifest}},
-       R"({"identifier": "t", "windows": ["main"], "permissions": ["other:default"]})", "names no manifest \"other\""},
-      {"unknown host", {{"demo.json", valid_manifest}},
+       valid_capability,
+       "cycle among permission sets"},
+      {"cycle through another manifest",
+       {{"a.json", R"({"key": "one", "commands": [], "default": ["two:default"]})"},
+        {"b.json", R"({"key": "two", "commands": [], "default": ["one:default"]})"}},
+       R"({"identifier": "t", "windows": ["main"], "permissions": ["one:default"]})",
+       "cycle among permission sets"},
+      {"unknown member",
+       {{"demo.json", R"({"key": "demo", "commands": ["ping"], "default": ["allow-pung"]})"}},
+       valid_capability,
+       "names nothing in manifest \"demo\""},
+      {"unknown grant",
+       {{"demo.json", valid_manifest}},
+       R"({"identifier": "t", "windows": ["main"], "permissions": ["demo:allow-pang"]})",
+       "names nothing"},
+      {"unknown manifest",
+       {{"demo.json", valid_manifest}},
+       R"({"identifier": "t", "windows": ["main"], "permissions": ["other:default"]})",
+       "names no manifest \"other\""},
+      {"unknown host",
+       {{"demo.json", valid_manifest}},
        R"({"identifier": "t", "windows": ["main"], "permissions": [{"identifier": "demo:both", "allow": [{"url": "${nowhere}/*"}]}]})",
        "unknown host \"nowhere\""},
-      {"unknown field", {{"demo.json", R"({"key": "demo", "commands": [], "default": [], "extra": 1})"}},
-       valid_capability, "unknown field \"extra\""},
-      {"no window", {{"demo.json", valid_manifest}},
-       R"({"identifier": "t", "windows": [], "permissions": ["demo:default"]})", "no window or webview label"},
+      {"unknown field",
+       {{"demo.json", R"({"key": "demo", "commands": [], "default": [], "extra": 1})"}},
+       valid_capability,
+       "unknown field \"extra\""},
+      {"no window",
+       {{"demo.json", valid_manifest}},
+       R"({"identifier": "t", "windows": [], "permissions": ["demo:default"]})",
+       "no window or webview label"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

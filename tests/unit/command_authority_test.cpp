@@ -1,8 +1,8 @@
 #include "context/command_authority.hpp"
 
-#include <set>
-
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include "build_settings.hpp"
 #include "context/label_pattern.hpp"
@@ -30,12 +30,15 @@ TEST(CommandAuthorityManifests, EighteenInKeyOrderWithTheirCounts) {
     std::size_t permissions, sets, defaults;
   };
   const Row rows[] = {
-      {"autostart", 6, 0, 3},        {"core", 0, 0, 9},           {"core:app", 28, 0, 7},
-      {"core:event", 8, 0, 4},       {"core:image", 10, 0, 5},    {"core:menu", 44, 0, 22},
-      {"core:path", 16, 0, 8},       {"core:resources", 2, 0, 1}, {"core:tray", 22, 0, 11},
-      {"core:webview", 36, 0, 4},    {"core:window", 152, 0, 26}, {"dialog", 10, 0, 3},
-      {"fs", 140, 151, 3},           {"global-shortcut", 10, 0, 0}, {"http", 10, 0, 5},
-      {"notification", 32, 0, 16},   {"opener", 7, 0, 3},         {"screenshots", 14, 0, 7},
+      {"autostart", 6, 0, 3},      {"core", 0, 0, 9},
+      {"core:app", 28, 0, 7},      {"core:event", 8, 0, 4},
+      {"core:image", 10, 0, 5},    {"core:menu", 44, 0, 22},
+      {"core:path", 16, 0, 8},     {"core:resources", 2, 0, 1},
+      {"core:tray", 22, 0, 11},    {"core:webview", 36, 0, 4},
+      {"core:window", 152, 0, 26}, {"dialog", 10, 0, 3},
+      {"fs", 140, 151, 3},         {"global-shortcut", 10, 0, 0},
+      {"http", 10, 0, 5},          {"notification", 32, 0, 16},
+      {"opener", 7, 0, 3},         {"screenshots", 14, 0, 7},
   };
   const auto& manifests = authority().manifests();
   ASSERT_EQ(manifests.size(), std::size(rows));
@@ -98,18 +101,20 @@ TEST(CommandAuthorityManifests, FileSystemManifest) {
   EXPECT_EQ(std::next(fs.permissions.find("scope-app-recursive"))->first, "scope-appcache");
   EXPECT_EQ(fs.permissions.at("allow-read-text-file-lines").commands,
             (PermissionCommands{{"read_text_file_lines", "read_text_file_lines_next"}, {}}));
-  EXPECT_EQ(fs.permissions.at("deny-read-text-file-lines").commands, (PermissionCommands{{}, {"read_text_file_lines"}}));
+  EXPECT_EQ(fs.permissions.at("deny-read-text-file-lines").commands,
+            (PermissionCommands{{}, {"read_text_file_lines"}}));
   EXPECT_EQ(fs.permissions.at("allow-write-file").commands, (PermissionCommands{{"write_file", "open", "write"}, {}}));
-  EXPECT_EQ(fs.permissions.at("create-app-specific-dirs").commands, (PermissionCommands{{"mkdir", "scope-app-index"}, {}}));
+  EXPECT_EQ(fs.permissions.at("create-app-specific-dirs").commands,
+            (PermissionCommands{{"mkdir", "scope-app-index"}, {}}));
 
   const auto paths = [&](const char* id) {
     std::vector<std::string> out;
     for (const auto& value : *fs.permissions.at(id).scope.allow) out.push_back(value.at("path"));
     return out;
   };
-  EXPECT_EQ(paths("scope-app"), (std::vector<std::string>{"$APPCONFIG", "$APPCONFIG/*", "$APPDATA", "$APPDATA/*",
-                                                          "$APPLOCALDATA", "$APPLOCALDATA/*", "$APPCACHE",
-                                                          "$APPCACHE/*", "$APPLOG", "$APPLOG/*"}));
+  EXPECT_EQ(paths("scope-app"),
+            (std::vector<std::string>{"$APPCONFIG", "$APPCONFIG/*", "$APPDATA", "$APPDATA/*", "$APPLOCALDATA",
+                                      "$APPLOCALDATA/*", "$APPCACHE", "$APPCACHE/*", "$APPLOG", "$APPLOG/*"}));
   EXPECT_EQ(paths("scope-app-index").size(), 5u);
   EXPECT_EQ(paths("scope-exe-recursive"), (std::vector<std::string>{"$EXE", "$EXE/**"}));
   EXPECT_EQ(paths("scope-exe-index"), (std::vector<std::string>{"$EXE"}));
@@ -125,7 +130,8 @@ TEST(CommandAuthorityManifests, FileSystemManifest) {
   EXPECT_EQ(fs.permission_sets.rbegin()->first, "deny-default");
   EXPECT_FALSE(fs.permission_sets.contains("default"));
   EXPECT_FALSE(fs.permission_sets.contains("allow-app-read-index"));
-  EXPECT_EQ(fs.permission_sets.at("allow-app-meta").permissions, (std::vector<std::string>{"read-meta", "scope-app-index"}));
+  EXPECT_EQ(fs.permission_sets.at("allow-app-meta").permissions,
+            (std::vector<std::string>{"read-meta", "scope-app-index"}));
   EXPECT_EQ(fs.permission_sets.at("allow-app-read").permissions, (std::vector<std::string>{"read-all", "scope-app"}));
   EXPECT_EQ(fs.permission_sets.at("allow-download-write-recursive").permissions,
             (std::vector<std::string>{"write-all", "scope-download-recursive"}));
@@ -159,17 +165,19 @@ TEST(CommandAuthorityTables, GrantedKeysAndEntries) {
   EXPECT_EQ(authority().granted_keys().size(), 152u);
   EXPECT_TRUE(authority().denied().empty());
   const std::set<std::string> expected_doubled{
-      "plugin:event|emit",     "plugin:event|listen",     "plugin:http|fetch",       "plugin:menu|append",
-      "plugin:menu|get",       "plugin:menu|insert",      "plugin:menu|new",         "plugin:menu|popup",
-      "plugin:menu|prepend",   "plugin:menu|remove",      "plugin:path|basename",    "plugin:path|dirname",
-      "plugin:path|extname",   "plugin:path|is_absolute", "plugin:path|join",        "plugin:path|normalize",
-      "plugin:path|resolve",   "plugin:path|resolve_directory", "plugin:tray|new",   "plugin:tray|set_icon",
-      "plugin:tray|set_menu",  "plugin:tray|set_tooltip"};
+      "plugin:event|emit",      "plugin:event|listen",     "plugin:http|fetch",
+      "plugin:menu|append",     "plugin:menu|get",         "plugin:menu|insert",
+      "plugin:menu|new",        "plugin:menu|popup",       "plugin:menu|prepend",
+      "plugin:menu|remove",     "plugin:path|basename",    "plugin:path|dirname",
+      "plugin:path|extname",    "plugin:path|is_absolute", "plugin:path|join",
+      "plugin:path|normalize",  "plugin:path|resolve",     "plugin:path|resolve_directory",
+      "plugin:tray|new",        "plugin:tray|set_icon",    "plugin:tray|set_menu",
+      "plugin:tray|set_tooltip"};
   EXPECT_EQ(doubled, expected_doubled);
   const std::map<std::string, std::size_t> expected_modules{
-      {"app", 7},    {"autostart", 3}, {"dialog", 3},     {"event", 4},     {"fs", 18},   {"http", 5},
-      {"image", 5},  {"menu", 22},     {"notification", 16}, {"opener", 2}, {"path", 8},  {"resources", 1},
-      {"screenshots", 7}, {"tray", 11}, {"webview", 5},  {"window", 35}};
+      {"app", 7},         {"autostart", 3}, {"dialog", 3},        {"event", 4},  {"fs", 18},  {"http", 5},
+      {"image", 5},       {"menu", 22},     {"notification", 16}, {"opener", 2}, {"path", 8}, {"resources", 1},
+      {"screenshots", 7}, {"tray", 11},     {"webview", 5},       {"window", 35}};
   EXPECT_EQ(per_module, expected_modules);
 }
 
@@ -190,7 +198,8 @@ TEST(CommandAuthorityTables, Scopes) {
   ASSERT_EQ(globals.size(), 2u);
   EXPECT_TRUE(globals.at("fs").allow.empty());
   EXPECT_TRUE(globals.at("fs").deny.empty());
-  EXPECT_EQ(globals.at("opener").allow, authority().manifests().at("opener").permissions.at("allow-default-urls").scope.allow);
+  EXPECT_EQ(globals.at("opener").allow,
+            authority().manifests().at("opener").permissions.at("allow-default-urls").scope.allow);
   EXPECT_TRUE(globals.at("opener").deny.empty());
 }
 
@@ -335,11 +344,21 @@ TEST(LabelPattern, Matching) {
     bool matches;
   };
   const Case cases[] = {
-      {"main", "main", true},          {"main", "main2", false},       {"main", "Main", false},
-      {"overlay-*", "overlay-", true}, {"overlay-*", "overlay-a-b", true}, {"*-popup", "response-popup", true},
-      {"?ain", "main", true},          {"?ain", "ain", false},          {"[mn]ain", "nain", true},
-      {"[!m]ain", "main", false},      {"[^m]ain", "rain", true},       {"w[0-9]", "w7", true},
-      {"w[0-9]", "w10", false},        {"[]]x", "]x", true},            {"*", "", true},
+      {"main", "main", true},
+      {"main", "main2", false},
+      {"main", "Main", false},
+      {"overlay-*", "overlay-", true},
+      {"overlay-*", "overlay-a-b", true},
+      {"*-popup", "response-popup", true},
+      {"?ain", "main", true},
+      {"?ain", "ain", false},
+      {"[mn]ain", "nain", true},
+      {"[!m]ain", "main", false},
+      {"[^m]ain", "rain", true},
+      {"w[0-9]", "w7", true},
+      {"w[0-9]", "w10", false},
+      {"[]]x", "]x", true},
+      {"*", "", true},
       {"a**b", "ab", true},
   };
   for (const auto& c : cases) {
@@ -356,10 +375,18 @@ TEST(PageOrigin, OnlyTheAppOriginIsLocal) {
     bool local;
   };
   const Case cases[] = {
-      {"ovra://localhost/index.html", true}, {"ovra://localhost", true},        {"OVRA://localhost/popup.html", true},
-      {"ovra://localhost:8080/", false},     {"ovra://localhost.evil/", false}, {"ovra://evil/localhost", false},
-      {"ovra://LOCALHOST/", false},          {"https://localhost/", false},     {"http://localhost/", false},
-      {"about:blank", false},                {"", false},                       {"ovra:localhost", false},
+      {"ovra://localhost/index.html", true},
+      {"ovra://localhost", true},
+      {"OVRA://localhost/popup.html", true},
+      {"ovra://localhost:8080/", false},
+      {"ovra://localhost.evil/", false},
+      {"ovra://evil/localhost", false},
+      {"ovra://LOCALHOST/", false},
+      {"https://localhost/", false},
+      {"http://localhost/", false},
+      {"about:blank", false},
+      {"", false},
+      {"ovra:localhost", false},
   };
   for (const auto& c : cases) {
     const auto origin = origin_of_page(c.url);

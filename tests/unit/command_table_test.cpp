@@ -85,9 +85,9 @@ struct ArgumentCase {
 
 TEST(CommandTable, ArgumentFailuresNameTheKeyAndTheCommand) {
   const std::vector<ArgumentCase> cases = {
-      {"greet", Json::object(),
-       "invalid args `name` for command `greet`: command greet missing required key name"},
-      {"greet", Json{{"name", 5}}, "invalid args `name` for command `greet`: invalid type: integer `5`, expected a string"},
+      {"greet", Json::object(), "invalid args `name` for command `greet`: command greet missing required key name"},
+      {"greet", Json{{"name", 5}},
+       "invalid args `name` for command `greet`: invalid type: integer `5`, expected a string"},
       {"greet", Bytes{1, 2},
        "invalid args `name` for command `greet`: command greet expected a value for key name but the IPC call used a "
        "bytes payload"},

@@ -1,12 +1,12 @@
 // config.json in a temporary home: load, save, update and the report, with their exact texts.
 #include "settings/config_store.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -44,9 +44,7 @@ Config sample(std::string api_key = "main-key") {
 class ConfigStore : public testing::Test {
  protected:
   std::string quoted_path() const { return "\"" + home.config_file().string() + "\""; }
-  void store(const Config& config) {
-    write_all(home.config_file(), config_to_pretty_json(config));
-  }
+  void store(const Config& config) { write_all(home.config_file(), config_to_pretty_json(config)); }
 
   test::TempHome home;
 };
@@ -138,17 +136,20 @@ TEST_P(ConfigStoreBadFile, LoadAndUpdateFailAndTheReportSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConfigStoreBadFile,
-    testing::Values(
-        BadFile{"Empty", "", "Failed to parse config: EOF while parsing a value at line 1 column 0",
-                "Failed to parse config: EOF while parsing a value at line 1 column 0"},
-        BadFile{"ByteOrderMark", "\xEF\xBB\xBF{}", "Failed to parse config: expected value at line 1 column 1",
-                "Failed to parse config: expected value at line 1 column 1"},
-        BadFile{"NotUtf8", "{\"apiKey\":\"\xFF\"}", "Failed to read config: stream did not contain valid UTF-8",
-                "Failed to read config file: stream did not contain valid UTF-8"},
-        BadFile{"Surrogate", "{\"apiKey\":\"\xED\xA0\x80\"}", "Failed to read config: stream did not contain valid UTF-8",
-                "Failed to read config file: stream did not contain valid UTF-8"},
-        BadFile{"Duplicate", R"({"apiKey":"a","apiKey":"b"})", "Failed to parse config: duplicate field `apiKey` at line 1 column 22",
-                "Failed to parse config: duplicate field `apiKey` at line 1 column 22"}),
+    testing::Values(BadFile{"Empty", "", "Failed to parse config: EOF while parsing a value at line 1 column 0",
+                            "Failed to parse config: EOF while parsing a value at line 1 column 0"},
+                    BadFile{"ByteOrderMark", "\xEF\xBB\xBF{}",
+                            "Failed to parse config: expected value at line 1 column 1",
+                            "Failed to parse config: expected value at line 1 column 1"},
+                    BadFile{"NotUtf8", "{\"apiKey\":\"\xFF\"}",
+                            "Failed to read config: stream did not contain valid UTF-8",
+                            "Failed to read config file: stream did not contain valid UTF-8"},
+                    BadFile{"Surrogate", "{\"apiKey\":\"\xED\xA0\x80\"}",
+                            "Failed to read config: stream did not contain valid UTF-8",
+                            "Failed to read config file: stream did not contain valid UTF-8"},
+                    BadFile{"Duplicate", R"({"apiKey":"a","apiKey":"b"})",
+                            "Failed to parse config: duplicate field `apiKey` at line 1 column 22",
+                            "Failed to parse config: duplicate field `apiKey` at line 1 column 22"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ConfigStore, OneLetterAfterTheSavedRecordIsTrailing) {
@@ -171,8 +172,8 @@ TEST_F(ConfigStore, ADirectoryInPlaceOfTheFileFailsEveryCommand) {
   EXPECT_EQ(saved.error(), "Failed to write config: Is a directory");
   // The failed rename leaves no temporary file behind.
   EXPECT_EQ(std::distance(fs::directory_iterator(home.settings_folder()), fs::directory_iterator()), 1);
-  EXPECT_EQ(debug_config(), "Config path: " + quoted_path() +
-                                "\nConfig exists: true\nFailed to read config file: Is a directory\n");
+  EXPECT_EQ(debug_config(),
+            "Config path: " + quoted_path() + "\nConfig exists: true\nFailed to read config file: Is a directory\n");
 }
 
 TEST_F(ConfigStore, WithoutAnyHomeFolderTheCommandsFail) {
@@ -192,9 +193,12 @@ struct ModePair {
 };
 
 TEST_F(ConfigStore, LoadBringsTheModesIntoLineWithoutWriting) {
-  for (const auto& [input_mode, question_input, expected] : std::vector<ModePair>{
-           {"audio", "text", "audio"}, {"text", "audio", "audio"}, {"audio", "audio", "audio"},
-           {"text", "text", "text"}, {"Audio", "Audio", "text"}, {"", "audio", "audio"}}) {
+  for (const auto& [input_mode, question_input, expected] : std::vector<ModePair>{{"audio", "text", "audio"},
+                                                                                  {"text", "audio", "audio"},
+                                                                                  {"audio", "audio", "audio"},
+                                                                                  {"text", "text", "text"},
+                                                                                  {"Audio", "Audio", "text"},
+                                                                                  {"", "audio", "audio"}}) {
     Config config = sample();
     config.input_mode = input_mode;
     config.question_input = question_input;

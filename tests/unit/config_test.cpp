@@ -13,7 +13,8 @@ namespace {
 using shell::Json;
 
 // The four required entries, to be completed by each case.
-constexpr const char* required = R"("apiKey":"k","personality":"balanced","hotkey":"Alt+Space","launchOnStartup":false)";
+constexpr const char* required =
+    R"("apiKey":"k","personality":"balanced","hotkey":"Alt+Space","launchOnStartup":false)";
 
 std::string object_with(const std::string& entries) {
   return "{" + std::string(required) + (entries.empty() ? "" : "," + entries) + "}";
@@ -43,8 +44,7 @@ TEST_P(ConfigValueDecoding, GivesTheRecordOrTheExactText) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConfigValueDecoding,
     testing::Values(
-        DecodeCase{"EmptyObject", "{}", "missing field `apiKey`"},
-        DecodeCase{"RequiredOnly", object_with(""), ""},
+        DecodeCase{"EmptyObject", "{}", "missing field `apiKey`"}, DecodeCase{"RequiredOnly", object_with(""), ""},
         DecodeCase{"MissingInFieldOrder", R"({"hotkey":"a","apiKey":"k"})", "missing field `personality`"},
         DecodeCase{"DeclaredNameIgnored", R"({"api_key":"k","personality":"p","hotkey":"h","launchOnStartup":true})",
                    "missing field `apiKey`"},
@@ -61,34 +61,43 @@ INSTANTIATE_TEST_SUITE_P(
                    "invalid value: integer `4294967296`, expected u32"},
         DecodeCase{"TokensWholeDouble", object_with(R"("maxTokens":1024.0)"),
                    "invalid type: floating point `1024.0`, expected u32"},
-        DecodeCase{"TokensFraction", object_with(R"("maxTokens":1.5)"), "invalid type: floating point `1.5`, expected u32"},
+        DecodeCase{"TokensFraction", object_with(R"("maxTokens":1.5)"),
+                   "invalid type: floating point `1.5`, expected u32"},
         DecodeCase{"TokensBeyond64Bits", object_with(R"("maxTokens":18446744073709551616)"),
                    "invalid type: floating point `18446744073709552000.0`, expected u32"},
         DecodeCase{"TokensSmallDouble", object_with(R"("maxTokens":-0.00012)"),
                    "invalid type: floating point `-0.00012`, expected u32"},
         DecodeCase{"TokensLargeDouble", object_with(R"("maxTokens":1.5e25)"),
                    "invalid type: floating point `15000000000000000000000000.0`, expected u32"},
-        DecodeCase{"TokensString", object_with(R"("maxTokens":"1024")"), R"(invalid type: string "1024", expected u32)"},
+        DecodeCase{"TokensString", object_with(R"("maxTokens":"1024")"),
+                   R"(invalid type: string "1024", expected u32)"},
         DecodeCase{"TokensNull", object_with(R"("maxTokens":null)"), "invalid type: null, expected u32"},
         DecodeCase{"BooleanAsString", R"({"apiKey":"k","personality":"p","hotkey":"h","launchOnStartup":"true"})",
                    R"(invalid type: string "true", expected a boolean)"},
         DecodeCase{"BooleanNull", R"({"apiKey":"k","personality":"p","hotkey":"h","launchOnStartup":null})",
                    "invalid type: null, expected a boolean"},
         DecodeCase{"KindErrorBeforeMissing", R"({"provider":5})", "invalid type: integer `5`, expected a string"},
-        DecodeCase{"KeysInByteOrder", R"({"personality":1,"apiKey":2})", "invalid type: integer `2`, expected a string"},
+        DecodeCase{"KeysInByteOrder", R"({"personality":1,"apiKey":2})",
+                   "invalid type: integer `2`, expected a string"},
         DecodeCase{"Sequence", R"({"apiKey":[1]})", "invalid type: sequence, expected a string"},
         DecodeCase{"Map", R"({"apiKey":{}})", "invalid type: map, expected a string"},
         DecodeCase{"FalseBoolean", R"({"apiKey":false})", "invalid type: boolean `false`, expected a string"},
-        DecodeCase{"StringEscapes", R"({"apiKey":"k","personality":"p","hotkey":"h","launchOnStartup":"a\"b\\c\td\r\n\u0000\u0001\u007f"})",
-                   R"(invalid type: string "a\"b\\c\td\r\n\0\u{1}\u{7f}", expected a boolean)"},
-        DecodeCase{"EmptyTexts", R"({"apiKey":"","personality":"","hotkey":"","launchOnStartup":true,"provider":"","model":"","inputMode":"","questionInput":"","screenshotHotkey":"","audioApiKey":""})",
-                   ""},
+        DecodeCase{
+            "StringEscapes",
+            R"({"apiKey":"k","personality":"p","hotkey":"h","launchOnStartup":"a\"b\\c\td\r\n\u0000\u0001\u007f"})",
+            R"(invalid type: string "a\"b\\c\td\r\n\0\u{1}\u{7f}", expected a boolean)"},
+        DecodeCase{
+            "EmptyTexts",
+            R"({"apiKey":"","personality":"","hotkey":"","launchOnStartup":true,"provider":"","model":"","inputMode":"","questionInput":"","screenshotHotkey":"","audioApiKey":""})",
+            ""},
         DecodeCase{"EmptyArray", "[]", "invalid length 0, expected struct Config with 14 elements"},
         DecodeCase{"ThreeElements", R"(["k","p","h"])", "invalid length 3, expected struct Config with 14 elements"},
         DecodeCase{"ShortArrayWrongKind", R"(["k",5])", "invalid type: integer `5`, expected a string"},
         DecodeCase{"FourElements", R"(["k","p","h",true])", ""},
-        DecodeCase{"FourteenElements",
-                   R"(["k","p","h",true,"openai","openai/gpt",1024,"text","text","Tab",null,"openai",null,"openai/tts-1"])", ""},
+        DecodeCase{
+            "FourteenElements",
+            R"(["k","p","h",true,"openai","openai/gpt",1024,"text","text","Tab",null,"openai",null,"openai/tts-1"])",
+            ""},
         DecodeCase{"FifteenElements",
                    R"(["k","p","h",true,"g","m",1,"text","text","Tab",null,null,null,null,{"not":"examined"}])",
                    "invalid length 15, expected fewer elements in array"},
@@ -111,8 +120,7 @@ TEST(ConfigDecoding, FillsTheDefaultsOfAbsentKeys) {
   EXPECT_EQ(config->input_mode, "text");
   EXPECT_EQ(config->question_input, "text");
   EXPECT_EQ(config->screenshot_hotkey, "Tab");
-  EXPECT_FALSE(config->audio_api_key || config->audio_provider || config->transcription_model ||
-               config->audio_model);
+  EXPECT_FALSE(config->audio_api_key || config->audio_provider || config->transcription_model || config->audio_model);
 }
 
 TEST(ConfigDecoding, ReadsTheArrayFormByPosition) {
@@ -167,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"NotAValue", "x", "expected value at line 1 column 1"},
         TextCase{"TopNull", "null", "invalid type: null, expected struct Config at line 1 column 4"},
         TextCase{"TopNumber", " 5", "invalid type: integer `5`, expected struct Config at line 1 column 2"},
-        TextCase{"TopTextConcealed", R"("abc")", "invalid type: string of 3 bytes, expected struct Config at line 1 column 5"},
+        TextCase{"TopTextConcealed", R"("abc")",
+                 "invalid type: string of 3 bytes, expected struct Config at line 1 column 5"},
         TextCase{"OpenObject", "{", "EOF while parsing an object at line 1 column 1"},
         TextCase{"OpenList", "[", "EOF while parsing a list at line 1 column 1"},
         TextCase{"OpenString", R"({"apiKey": "abc)", "EOF while parsing a string at line 1 column 15"},
@@ -192,8 +201,10 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"DuplicateIgnoredKey", object_with(R"("x":1,"x":2)"), ""},
         TextCase{"TextOrder", R"({"personality": 1, "apiKey": 2})",
                  "invalid type: integer `1`, expected a string at line 1 column 17"},
-        TextCase{"ContainerInField", R"({"apiKey": [1,,]})", "invalid type: sequence, expected a string at line 1 column 11"},
-        TextCase{"LaterLine", "{\n  \"maxTokens\": -1\n}", "invalid value: integer `-1`, expected u32 at line 2 column 17"},
+        TextCase{"ContainerInField", R"({"apiKey": [1,,]})",
+                 "invalid type: sequence, expected a string at line 1 column 11"},
+        TextCase{"LaterLine", "{\n  \"maxTokens\": -1\n}",
+                 "invalid value: integer `-1`, expected u32 at line 2 column 17"},
         TextCase{"MisplacedKeyConcealed", R"(["k","p","h","sk-secret"])",
                  "invalid type: string of 9 bytes, expected a boolean at line 1 column 24"},
         TextCase{"ShortArray", R"(["k","p","h"])",
@@ -222,15 +233,13 @@ TEST(ConfigFileText, DecodesLikeTheParsedValue) {
 
 TEST(ConfigArgumentText, RefusesAKeyGivenTwiceInsideTheRecord) {
   auto config = config_from_argument_text(
-      R"({"config":{"apiKey":"a","personality":"p","hotkey":"h","launchOnStartup":true,"apiKey":"b"}})",
-      "config");
+      R"({"config":{"apiKey":"a","personality":"p","hotkey":"h","launchOnStartup":true,"apiKey":"b"}})", "config");
   ASSERT_FALSE(config.ok());
   EXPECT_EQ(config.error(), "duplicate field `apiKey`");
 }
 
 TEST(ConfigArgumentText, DecodesTheNamedMemberOnly) {
-  auto config = config_from_argument_text(
-      R"({"other":{"config":1},"config":["k","p","h",true],"later":[)", "config");
+  auto config = config_from_argument_text(R"({"other":{"config":1},"config":["k","p","h",true],"later":[)", "config");
   ASSERT_TRUE(config.ok()) << config.error();
   EXPECT_EQ(config->hotkey, "h");
 
@@ -301,9 +310,13 @@ struct ModeCase {
 };
 
 TEST(ConfigModes, NormalizeMakesBothAudioWhenEitherIs) {
-  for (const auto& [input_mode, question_input, both] : std::vector<ModeCase>{
-           {"audio", "text", "audio"}, {"text", "audio", "audio"}, {"audio", "audio", "audio"},
-           {"text", "text", "text"}, {"Audio", "Audio", "text"}, {"", "audio", "audio"}, {"", "", "text"}}) {
+  for (const auto& [input_mode, question_input, both] : std::vector<ModeCase>{{"audio", "text", "audio"},
+                                                                              {"text", "audio", "audio"},
+                                                                              {"audio", "audio", "audio"},
+                                                                              {"text", "text", "text"},
+                                                                              {"Audio", "Audio", "text"},
+                                                                              {"", "audio", "audio"},
+                                                                              {"", "", "text"}}) {
     Config config;
     config.input_mode = input_mode;
     config.question_input = question_input;
@@ -318,7 +331,7 @@ using Payload = ReregisterGlobalHotkeysPayload;
 struct PayloadCase {
   std::string name;
   std::string json;
-  std::string error;           // empty: decodes to `expected`
+  std::string error;  // empty: decodes to `expected`
   Payload expected{};
 };
 
@@ -344,15 +357,16 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, HotkeysPayloadDecoding,
     testing::Values(
         PayloadCase{"AskOnly", R"({"ask":"Alt+Space"})", "", {std::nullopt, "Alt+Space"}},
-        PayloadCase{"PreviousNull", R"({"previousAsk":null,"ask":"Ctrl+Shift+Space"})", "",
-                    {std::nullopt, "Ctrl+Shift+Space"}},
+        PayloadCase{
+            "PreviousNull", R"({"previousAsk":null,"ask":"Ctrl+Shift+Space"})", "", {std::nullopt, "Ctrl+Shift+Space"}},
         PayloadCase{"Both", R"({"previousAsk":"Alt+Space","ask":" F2 ","other":1})", "", {"Alt+Space", " F2 "}},
         PayloadCase{"EmptyAsk", R"({"ask":""})", "", {std::nullopt, ""}},
         PayloadCase{"EmptyObject", "{}", "missing field `ask`"},
         PayloadCase{"AskNull", R"({"ask":null})", "invalid type: null, expected a string"},
         PayloadCase{"PreviousNumber", R"({"previousAsk":3,"ask":"Alt+Space"})",
                     "invalid type: integer `3`, expected a string"},
-        PayloadCase{"AskBeforePrevious", R"({"previousAsk":3,"ask":4})", "invalid type: integer `4`, expected a string"},
+        PayloadCase{"AskBeforePrevious", R"({"previousAsk":3,"ask":4})",
+                    "invalid type: integer `4`, expected a string"},
         PayloadCase{"Array", R"([null,"Alt+Space"])", "", {std::nullopt, "Alt+Space"}},
         PayloadCase{"EmptyArray", "[]", std::string("invalid length 0, expected ") + two_elements},
         PayloadCase{"OneElement", R"(["Alt+Space"])", std::string("invalid length 1, expected ") + two_elements},

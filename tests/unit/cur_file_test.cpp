@@ -115,22 +115,32 @@ TEST(CurFile, ReadsEveryBitmapDepthAndPng) {
   const auto left_clear = [](unsigned x, unsigned) { return x == 0; };
   const Readable cases[] = {
       {"32-bit with alpha, premultiplied",
-       cursor_file({{bitmap(32, 2, 2, {}, [](unsigned x, unsigned y) {
-                                return y == 0 ? (x == 0 ? 0x80ff0000u : 0xff00ff00u) : 0u;
-                              }, never)}}),
+       cursor_file({{bitmap(
+           32, 2, 2, {}, [](unsigned x, unsigned y) { return y == 0 ? (x == 0 ? 0x80ff0000u : 0xff00ff00u) : 0u; },
+           never)}}),
        {0x80800000, green, none, none}},
       {"32-bit without alpha takes the mask",
-       cursor_file({{bitmap(32, 2, 2, {}, [](unsigned, unsigned) { return 0x00ff0000u; }, left_clear)}}),
+       cursor_file({{bitmap(
+           32, 2, 2, {}, [](unsigned, unsigned) { return 0x00ff0000u; }, left_clear)}}),
        {none, red, none, red}},
-      {"24-bit", cursor_file({{bitmap(24, 2, 2, {}, [](unsigned x, unsigned) { return x ? 0x00ff00u : 0xff0000u; }, never)}}),
+      {"24-bit",
+       cursor_file({{bitmap(
+           24, 2, 2, {}, [](unsigned x, unsigned) { return x ? 0x00ff00u : 0xff0000u; }, never)}}),
        {red, green, red, green}},
-      {"8-bit palette", cursor_file({{bitmap(8, 2, 2, {0xff0000, 0x00ff00}, [](unsigned, unsigned y) { return y; }, never)}}),
+      {"8-bit palette",
+       cursor_file({{bitmap(
+           8, 2, 2, {0xff0000, 0x00ff00}, [](unsigned, unsigned y) { return y; }, never)}}),
        {red, red, green, green}},
-      {"4-bit palette", cursor_file({{bitmap(4, 2, 2, {0, 0xff0000}, [](unsigned x, unsigned) { return 1 - x; }, left_clear)}}),
+      {"4-bit palette",
+       cursor_file({{bitmap(
+           4, 2, 2, {0, 0xff0000}, [](unsigned x, unsigned) { return 1 - x; }, left_clear)}}),
        {none, 0xff000000, none, 0xff000000}},
-      {"1-bit with mask", cursor_file({{bitmap(1, 2, 2, {0x000000, 0x00ff00}, [](unsigned x, unsigned y) { return x ^ y; }, left_clear)}}),
+      {"1-bit with mask",
+       cursor_file({{bitmap(
+           1, 2, 2, {0x000000, 0x00ff00}, [](unsigned x, unsigned y) { return x ^ y; }, left_clear)}}),
        {none, green, none, 0xff000000}},
-      {"PNG", cursor_file({{png(2, 2, {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 0, 0, 255, 0, 0, 255})}}),
+      {"PNG",
+       cursor_file({{png(2, 2, {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 0, 0, 255, 0, 0, 255})}}),
        {red, 0x80008000, none, red}},
   };
   for (const auto& c : cases) {
@@ -145,7 +155,8 @@ TEST(CurFile, ReadsEveryBitmapDepthAndPng) {
 }
 
 TEST(CurFile, KeepsHotspotsInsideTheImageAndPicksTheNearestSize) {
-  const Bytes small = bitmap(32, 2, 2, {}, [](unsigned, unsigned) { return red; }, never);
+  const Bytes small = bitmap(
+      32, 2, 2, {}, [](unsigned, unsigned) { return red; }, never);
   auto images = read_cur(cursor_file({{small, 1, 1}, {png(4, 4, Bytes(64, 255)), 9, 2}}));
   ASSERT_TRUE(images.ok()) << images.error();
   ASSERT_EQ(images->size(), 2u);
@@ -157,7 +168,8 @@ TEST(CurFile, KeepsHotspotsInsideTheImageAndPicksTheNearestSize) {
 }
 
 TEST(CurFile, RefusesDamagedAndForeignFiles) {
-  const Bytes good = cursor_file({{bitmap(32, 2, 2, {}, [](unsigned, unsigned) { return red; }, never)}});
+  const Bytes good = cursor_file({{bitmap(
+      32, 2, 2, {}, [](unsigned, unsigned) { return red; }, never)}});
   Bytes outside = good;
   outside[18] = 0xff;  // image offset far beyond the end
   Bytes deep = good;
@@ -173,7 +185,8 @@ TEST(CurFile, RefusesDamagedAndForeignFiles) {
       {Bytes(good.begin(), good.end() - 20), "cursor image 0 lies outside the file"},
       {deep, "cursor image 0: unsupported bit depth 16"},
       {packed, "cursor image 0: unsupported bitmap compression 3"},
-      {cursor_file({{bitmap(1, 2, 2, {0, 0xffffff}, [](unsigned, unsigned) { return 1u; }, never, false)}}),
+      {cursor_file({{bitmap(
+           1, 2, 2, {0, 0xffffff}, [](unsigned, unsigned) { return 1u; }, never, false)}}),
        "cursor image 0: truncated bitmap mask"},
       {cursor_file({{Bytes(20, 0)}}), "cursor image 0: truncated bitmap header"},
       {cursor_file({{Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0}}}), ""},

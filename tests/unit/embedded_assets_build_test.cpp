@@ -1,11 +1,11 @@
 // Checks the table compiled into this build against the page folder it was generated from.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "context/embedded_assets.hpp"
 

@@ -1,9 +1,9 @@
 #include "context/embedded_assets.hpp"
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace ovra::context {
 namespace {
@@ -57,7 +57,7 @@ TEST(EmbeddedAssetTable, ResolvesRequestPathsWithFallbacks) {
       {"/assets/App-x1.js", "/assets/App-x1.js"},
       {"/assets/nope.js", "/index.html"},
       {"/assets/", "/index.html"},
-      {"//", "/index.html"},              // only one trailing slash is dropped
+      {"//", "/index.html"},  // only one trailing slash is dropped
       {"/input.html//", "/index.html"},
       {"/assets/../input.html", "/index.html"},  // keys are compared, never paths walked
       {"/%61ssets/App-x1.js", "/assets/App-x1.js"},
@@ -67,7 +67,7 @@ TEST(EmbeddedAssetTable, ResolvesRequestPathsWithFallbacks) {
       {"%2Finput", "/input.html"},        // decoded before the leading "/" is dropped
       {"/input.html%00", "/index.html"},  // an encoded NUL names no file
       {"/input%00.html", "/index.html"},
-      {"/input%", "/index.html"},         // malformed escapes name no file
+      {"/input%", "/index.html"},  // malformed escapes name no file
       {"/input%4", "/index.html"},
       {"/input%zz", "/index.html"},
       {"/a%2", "/index.html"},
@@ -122,8 +122,7 @@ TEST(EmbeddedAssetTable, DecompressesOnlyStreamsOfTheStoredSize) {
   for (const auto& c : cases) {
     auto bytes = EmbeddedAssetTable::decompress(c.entry);
     ASSERT_FALSE(bytes.ok()) << c.entry.path;
-    EXPECT_EQ(bytes.error(), "Failed to decompress asset " + std::string(c.entry.path) + ": " +
-                                 std::string(c.error));
+    EXPECT_EQ(bytes.error(), "Failed to decompress asset " + std::string(c.entry.path) + ": " + std::string(c.error));
   }
 }
 

@@ -18,11 +18,17 @@ class FakeWindow final : public shell::Window {
   const std::string& label() const override { return label_; }
   void show() override { visible = true; }
   void hide() override { visible = false; }
-  void focus() override { visible = true; focused = true; }
+  void focus() override {
+    visible = true;
+    focused = true;
+  }
   void unminimize() override { minimized = false; }
   void minimize() override { minimized = true; }
   void close() override { closed = true; }
-  void move(int new_x, int new_y) override { x = new_x; y = new_y; }
+  void move(int new_x, int new_y) override {
+    x = new_x;
+    y = new_y;
+  }
   bool is_visible() const override { return visible; }
   bool has_focus() const override { return focused; }
   unsigned long native_id() const override { return 0; }
@@ -43,9 +49,7 @@ class FakeApp final : public shell::AppHandle {
   void run_on_main(std::function<void()> job) override { main_jobs.push_back(std::move(job)); }
   void spawn(std::function<void()> job) override { tasks.push_back(std::move(job)); }
   bool on_main_thread() const override { return true; }
-  void emit(const std::string& event, const shell::Json& payload) override {
-    emitted.emplace_back(event, payload);
-  }
+  void emit(const std::string& event, const shell::Json& payload) override { emitted.emplace_back(event, payload); }
   shell::Window* window(std::string_view label) override {
     auto it = windows.find(std::string(label));
     return it == windows.end() ? nullptr : it->second.get();

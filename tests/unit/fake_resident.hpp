@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "desktop/tray.hpp"
+#include "platform/global_shortcuts.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/command.hpp"
-#include "platform/global_shortcuts.hpp"
 
 namespace ovra::testing {
 

@@ -53,8 +53,8 @@ std::int64_t now_ns() {
 void print_percentiles(const char* what, std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const auto at = [&](double q) { return values[static_cast<std::size_t>(q * (values.size() - 1))]; };
-  std::printf("%s: p50 %.3f ms, p90 %.3f ms, p99 %.3f ms, max %.3f ms (%zu pieces)\n", what, at(0.5), at(0.9),
-              at(0.99), values.back(), values.size());
+  std::printf("%s: p50 %.3f ms, p90 %.3f ms, p99 %.3f ms, max %.3f ms (%zu pieces)\n", what, at(0.5), at(0.9), at(0.99),
+              values.back(), values.size());
 }
 
 TEST(HttpRelayBench, DISABLED_ThroughputAndEventLatency) {

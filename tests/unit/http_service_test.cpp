@@ -115,8 +115,14 @@ class HttpServiceTest : public ::testing::Test {
   ReplyValue call(const std::string& command, Json args) { return wait(start(command, std::move(args))); }
 
   static Json config(const std::string& url, Json extra = Json::object()) {
-    Json config{{"method", "GET"}, {"url", url}, {"headers", Json::array()}, {"data", nullptr},
-                {"maxRedirections", nullptr}, {"connectTimeout", nullptr}, {"proxy", nullptr}, {"danger", nullptr}};
+    Json config{{"method", "GET"},
+                {"url", url},
+                {"headers", Json::array()},
+                {"data", nullptr},
+                {"maxRedirections", nullptr},
+                {"connectTimeout", nullptr},
+                {"proxy", nullptr},
+                {"danger", nullptr}};
     config.update(extra);
     return Json{{"clientConfig", config}};
   }
@@ -167,14 +173,22 @@ TEST_F(HttpServiceTest, RefusesRequestsThatAPageMayNotMake) {
   const std::vector<Case> cases = {
       {"a proxy", {{"proxy", {{"all", "http://proxy:8080"}}}}, "clientConfig.proxy is not allowed"},
       {"relaxed TLS checks", {{"danger", {{"acceptInvalidCerts", true}}}}, "clientConfig.danger is not allowed"},
-      {"a host outside the scope", {{"url", "https://example.com/v1"}},
+      {"a host outside the scope",
+       {{"url", "https://example.com/v1"}},
        context::url_not_allowed_message("https://example.com/v1")},
-      {"a scheme outside the scope", {{"url", "ftp://127.0.0.1/x"}}, context::url_not_allowed_message("ftp://127.0.0.1/x")},
+      {"a scheme outside the scope",
+       {{"url", "ftp://127.0.0.1/x"}},
+       context::url_not_allowed_message("ftp://127.0.0.1/x")},
       {"no URL", {{"url", "not a url"}}, "invalid URL"},
-      {"CR in a header value", {{"headers", header_list({{"Authorization", "Bearer sk-secret\r\nX: y"}})}},
+      {"CR in a header value",
+       {{"headers", header_list({{"Authorization", "Bearer sk-secret\r\nX: y"}})}},
        "invalid value for header Authorization"},
-      {"LF in a header value", {{"headers", header_list({{"X-Key", "sk-secret\nX: y"}})}}, "invalid value for header X-Key"},
-      {"a header name that is no token", {{"headers", header_list({{"Bad Name", "sk-secret"}})}}, "invalid header name"},
+      {"LF in a header value",
+       {{"headers", header_list({{"X-Key", "sk-secret\nX: y"}})}},
+       "invalid value for header X-Key"},
+      {"a header name that is no token",
+       {{"headers", header_list({{"Bad Name", "sk-secret"}})}},
+       "invalid header name"},
       {"a method that is no token", {{"method", "GE T"}}, "invalid HTTP method"},
       {"a tunnel", {{"method", "CONNECT"}}, "invalid HTTP method"},
       {"a body that is not bytes", {{"data", Json::array({1, 256})}}, "clientConfig.data must be"},
@@ -191,11 +205,12 @@ TEST_F(HttpServiceTest, RefusesRequestsThatAPageMayNotMake) {
 }
 
 TEST_F(HttpServiceTest, SendsMethodHeadersAndBodyAndAnswersTheResponse) {
-  const Json response = open(config(server_.url("/echo"), {{"method", "POST"},
-                                                          {"headers", header_list({{"Content-Type", "application/json"},
-                                                                                   {"X-Custom", "a value"},
-                                                                                   {"Content-Length", "999"}})},
-                                                          {"data", bytes_of("{}")}}));
+  const Json response = open(
+      config(server_.url("/echo"),
+             {{"method", "POST"},
+              {"headers",
+               header_list({{"Content-Type", "application/json"}, {"X-Custom", "a value"}, {"Content-Length", "999"}})},
+              {"data", bytes_of("{}")}}));
   ASSERT_FALSE(response.contains("error")) << response;
   EXPECT_EQ(response["status"], 200);
   EXPECT_EQ(response["statusText"], "OK");
@@ -258,9 +273,11 @@ TEST_F(HttpServiceTest, BodiesArriveByteForByte) {
 }
 
 TEST_F(HttpServiceTest, ErrorStatusesAreResponsesWithTheirBodies) {
-  for (const auto& [status, text] : std::vector<std::pair<int, std::string>>{
-           {400, "Bad Request"}, {401, "Unauthorized"}, {404, "Not Found"},
-           {500, "Internal Server Error"}, {503, "Service Unavailable"}}) {
+  for (const auto& [status, text] : std::vector<std::pair<int, std::string>>{{400, "Bad Request"},
+                                                                             {401, "Unauthorized"},
+                                                                             {404, "Not Found"},
+                                                                             {500, "Internal Server Error"},
+                                                                             {503, "Service Unavailable"}}) {
     const Json response = open(config(server_.url("/status/" + std::to_string(status))));
     EXPECT_EQ(response["status"], status) << response;
     EXPECT_EQ(response["statusText"], text);
@@ -329,7 +346,8 @@ TEST_F(HttpServiceTest, RedirectsAreFollowedWithinTheScopeOnly) {
   EXPECT_EQ(open(config(redirect(outside)))["error"], context::url_not_allowed_message(outside));
 
   // 303 turns a POST into a GET without its body; 307 keeps both.
-  const Json post = {{"method", "POST"}, {"data", bytes_of("hi")}, {"headers", header_list({{"Content-Type", "text/plain"}})}};
+  const Json post = {
+      {"method", "POST"}, {"data", bytes_of("hi")}, {"headers", header_list({{"Content-Type", "text/plain"}})}};
   const std::string as_get = read_all(open(config(redirect("/echo", 303), post)));
   EXPECT_EQ(as_get.rfind("GET\n", 0), 0u) << as_get;
   EXPECT_EQ(as_get.find("Content-Type"), std::string::npos) << as_get;
@@ -346,10 +364,9 @@ TEST_F(HttpServiceTest, RedirectsAreFollowedWithinTheScopeOnly) {
 
 TEST_F(HttpServiceTest, CredentialsStayWithTheirOrigin) {
   TestHttpServer other;
-  const Json secret = {{"headers", header_list({{"Authorization", "Bearer sk-1"},
-                                                {"x-api-key", "sk-2"},
-                                                {"Cookie", "c=1"},
-                                                {"X-Plain", "p"}})}};
+  const Json secret = {
+      {"headers",
+       header_list({{"Authorization", "Bearer sk-1"}, {"x-api-key", "sk-2"}, {"Cookie", "c=1"}, {"X-Plain", "p"}})}};
   const auto via = [&](const std::string& target) {
     gchar* escaped = g_uri_escape_string(target.c_str(), nullptr, FALSE);
     const std::string body = read_all(open(config(server_.url(std::string("/redirect?to=") + escaped), secret)));

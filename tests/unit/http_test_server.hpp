@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,7 +44,9 @@ nUuFqOdJnpsd74zMBcKhwRYtqoihRANCAAS0jOysUqRpo5l9sZb6PfzI/QxlMjfh
 )";
 
 // The byte at `index` of the large test body.
-inline std::uint8_t big_body_byte(std::size_t index) { return static_cast<std::uint8_t>((index * 7 + index / 251) % 256); }
+inline std::uint8_t big_body_byte(std::size_t index) {
+  return static_cast<std::uint8_t>((index * 7 + index / 251) % 256);
+}
 
 // Paths:
 //   /text              200 "hello", with the header "X-Test: yes"
@@ -68,8 +70,8 @@ class TestHttpServer {
     }
     server_ = shell::adopt(SOUP_SERVER(g_object_new(SOUP_TYPE_SERVER, "tls-certificate", certificate.get(), nullptr)));
     soup_server_add_handler(server_.get(), nullptr, &TestHttpServer::handle, this, nullptr);
-    const auto options = static_cast<SoupServerListenOptions>(SOUP_SERVER_LISTEN_IPV4_ONLY |
-                                                              (tls ? SOUP_SERVER_LISTEN_HTTPS : 0));
+    const auto options =
+        static_cast<SoupServerListenOptions>(SOUP_SERVER_LISTEN_IPV4_ONLY | (tls ? SOUP_SERVER_LISTEN_HTTPS : 0));
     if (!soup_server_listen_local(server_.get(), 0, options, error.out())) throw std::runtime_error(error.message());
     GSList* uris = soup_server_get_uris(server_.get());
     port_ = g_uri_get_port(static_cast<GUri*>(uris->data));

@@ -108,9 +108,9 @@ TEST(LaunchAtLogin, FailuresNameTheFileAndTheSystemError) {
 TEST(LaunchAtLogin, ExecLineSurvivesAwkwardPaths) {
   settings::test::TempHome home;
   const char* paths[] = {
-      "/opt/Ovra App/ovra",  "/opt/it's/ovra",       "/opt/say \"hi\"/ovra", "/opt/back\\slash/ovra",
-      "/opt/$HOME/ovra",     "/opt/`id`/ovra",       "/opt/100%/ovra",       "/opt/a;b&c|d/ovra",
-      "/opt/new\nline/ovra", "/opt/tab\there/ovra",  "/opt/(x)*?#~<>/ovra",  "/opt/plain/ovra",
+      "/opt/Ovra App/ovra",  "/opt/it's/ovra",      "/opt/say \"hi\"/ovra", "/opt/back\\slash/ovra",
+      "/opt/$HOME/ovra",     "/opt/`id`/ovra",      "/opt/100%/ovra",       "/opt/a;b&c|d/ovra",
+      "/opt/new\nline/ovra", "/opt/tab\there/ovra", "/opt/(x)*?#~<>/ovra",  "/opt/plain/ovra",
   };
   for (const char* path : paths) {
     auto launch = launcher(path);

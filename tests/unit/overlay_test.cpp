@@ -53,8 +53,8 @@ TEST(FollowLoop, RefocusOnlyBeyondTenPixelsFromTheLastCheck) {
     int dx, dy;
     bool beyond;
   };
-  for (const auto& [dx, dy, beyond] :
-       {Case{6, 8, false}, Case{7, 8, true}, Case{10, 0, false}, Case{0, -11, true}, Case{-7, -8, true}, Case{0, 0, false}}) {
+  for (const auto& [dx, dy, beyond] : {Case{6, 8, false}, Case{7, 8, true}, Case{10, 0, false}, Case{0, -11, true},
+                                       Case{-7, -8, true}, Case{0, 0, false}}) {
     EXPECT_EQ(beyond_focus_radius({500, 500}, {500 + dx, 500 + dy}), beyond) << dx << "," << dy;
   }
 }

@@ -95,9 +95,15 @@ class PathServiceHome : public ::testing::Test {
 TEST_F(PathServiceHome, ResolvesBaseDirectoriesAfterXdg) {
   const std::string id(build::identifier);
   const std::pair<int, std::string> cases[] = {
-      {2, "/home/tester/.cache"},  {3, "/cfg"},      {4, "/data"},        {13, "/cfg/" + id},
-      {14, "/data/" + id},        {16, "/home/tester/.cache/" + id}, {17, "/data/" + id + "/logs"},
-      {20, "/data/fonts"},        {21, "/home/tester"},
+      {2, "/home/tester/.cache"},
+      {3, "/cfg"},
+      {4, "/data"},
+      {13, "/cfg/" + id},
+      {14, "/data/" + id},
+      {16, "/home/tester/.cache/" + id},
+      {17, "/data/" + id + "/logs"},
+      {20, "/data/fonts"},
+      {21, "/home/tester"},
   };
   for (const auto& [number, want] : cases) {
     const auto reply = resolve(Json{{"directory", number}});

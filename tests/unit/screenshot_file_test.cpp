@@ -75,13 +75,13 @@ TEST_F(ScreenshotFile, RefusesEveryPathThatLeavesTheFolder) {
   fs::create_directory_symlink(home.root(), folder / "up");
 
   for (const fs::path& path : {
-           home.root() / "secret.txt",                  // plainly outside
-           folder / ".." / ".." / ".." / "secret.txt",  // climbing out
-           folder / "escape.png",                       // a link pointing out
-           folder / "up" / "secret.txt",                // a folder link pointing out
+           home.root() / "secret.txt",                    // plainly outside
+           folder / ".." / ".." / ".." / "secret.txt",    // climbing out
+           folder / "escape.png",                         // a link pointing out
+           folder / "up" / "secret.txt",                  // a folder link pointing out
            fs::path(folder.string() + "-evil/shot.png"),  // a neighbour sharing the prefix
-           home.root() / "absent.txt",                  // outside and absent: still refused
-           folder,                                      // the folder itself
+           home.root() / "absent.txt",                    // outside and absent: still refused
+           folder,                                        // the folder itself
            fs::path("/etc/passwd"),
        }) {
     auto encoded = read_file_as_base64(path.string());

@@ -28,8 +28,10 @@ class TempHome {
   TempHome& operator=(const TempHome&) = delete;
   ~TempHome() {
     for (const auto& [name, old] : saved_) {
-      if (old) ::setenv(name, old->c_str(), 1);
-      else ::unsetenv(name);
+      if (old)
+        ::setenv(name, old->c_str(), 1);
+      else
+        ::unsetenv(name);
     }
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
@@ -40,9 +42,7 @@ class TempHome {
   std::filesystem::path config_file() const { return settings_folder() / "config.json"; }
 
  private:
-  static void set(const char* name, const std::filesystem::path& value) {
-    ::setenv(name, value.c_str(), 1);
-  }
+  static void set(const char* name, const std::filesystem::path& value) { ::setenv(name, value.c_str(), 1); }
 
   std::filesystem::path root_;
   std::array<std::pair<const char*, std::optional<std::string>>, 3> saved_{

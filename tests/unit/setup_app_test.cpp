@@ -1,11 +1,10 @@
-#include "app/setup.hpp"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "app/setup.hpp"
 #include "desktop/launch_at_login.hpp"
 #include "desktop/tray.hpp"
 #include "fake_app.hpp"
@@ -68,7 +67,7 @@ struct FirstRunCase {
   bool entry_before;
   bool blocked_folder;  // the autostart folder is a file: enabling fails
   bool enabled_after;
-  bool announced;       // the first-run line
+  bool announced;  // the first-run line
   const char* err;
 };
 
@@ -78,7 +77,8 @@ TEST_F(SetupFixture, FirstRunDefaultAndTheMarker) {
       {"after the user turned it off", true, false, false, false, false, ""},
       {"after the user turned it on", true, true, false, true, false, ""},
       {"an entry made by other means", false, true, false, true, false, ""},
-      {"enabling fails", false, false, true, false, false, "Failed to enable autostart on first run: Io(\"Failed to create "},
+      {"enabling fails", false, false, true, false, false,
+       "Failed to enable autostart on first run: Io(\"Failed to create "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -171,12 +171,30 @@ TEST_F(SetupFixture, TheAskHotkeyComesFromTheSettingsOrFallsBack) {
   };
   const HotkeyCase cases[] = {
       {"no settings", std::nullopt, std::nullopt, "Registering global hotkey (Ask: Alt+Space)\n", {"Alt+Space"}, ""},
-      {"unparsable settings", "{not json", std::nullopt, "Registering global hotkey (Ask: Alt+Space)\n", {"Alt+Space"}, ""},
+      {"unparsable settings",
+       "{not json",
+       std::nullopt,
+       "Registering global hotkey (Ask: Alt+Space)\n",
+       {"Alt+Space"},
+       ""},
       {"empty file", "", std::nullopt, "Registering global hotkey (Ask: Alt+Space)\n", {"Alt+Space"}, ""},
-      {"stored hotkey", std::nullopt, "ctrl+alt+k", "Registering global hotkey (Ask: ctrl+alt+k)\n", {"Ctrl+Alt+K"}, ""},
-      {"empty hotkey", std::nullopt, "", "Registering global hotkey (Ask: )\n", {},
+      {"stored hotkey",
+       std::nullopt,
+       "ctrl+alt+k",
+       "Registering global hotkey (Ask: ctrl+alt+k)\n",
+       {"Ctrl+Alt+K"},
+       ""},
+      {"empty hotkey",
+       std::nullopt,
+       "",
+       "Registering global hotkey (Ask: )\n",
+       {},
        "Failed to register global hotkeys: Ask hotkey cannot be empty\n"},
-      {"unparsable hotkey", std::nullopt, "Ctrl+Wobble", "Registering global hotkey (Ask: Ctrl+Wobble)\n", {},
+      {"unparsable hotkey",
+       std::nullopt,
+       "Ctrl+Wobble",
+       "Registering global hotkey (Ask: Ctrl+Wobble)\n",
+       {},
        "Failed to register global hotkeys: Invalid Ask hotkey 'Ctrl+Wobble': UnknownKey(\"Wobble\")\n"},
   };
   for (const auto& c : cases) {

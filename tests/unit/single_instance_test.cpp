@@ -1,5 +1,6 @@
 #include "desktop/single_instance.hpp"
 
+#include <fcntl.h>
 #include <glib.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -9,8 +10,6 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <cerrno>
 #include <cstring>
@@ -46,10 +45,13 @@ int exit_code(pid_t pid) {
 // Dispatches the default main context until `done`, with a guard against a hang.
 void run_until(const std::function<bool()>& done) {
   bool gave_up = false;
-  const guint guard = g_timeout_add_seconds(30, [](gpointer flag) -> gboolean {
-    *static_cast<bool*>(flag) = true;
-    return G_SOURCE_REMOVE;
-  }, &gave_up);
+  const guint guard = g_timeout_add_seconds(
+      30,
+      [](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &gave_up);
   while (!done() && !gave_up) g_main_context_iteration(nullptr, TRUE);
   if (!gave_up) g_source_remove(guard);
 }
@@ -92,8 +94,8 @@ TEST(SingleInstanceMessageTest, CarriesFolderAndArgumentsAfterTheTag) {
   const SecondLaunch launch{{"/usr/lib/ovra/ovra", "--flag1", "--flag2"}, "/home/u"};
   const std::string data = "/home/u|/usr/lib/ovra/ovra|--flag1|--flag2";
   const std::string message = encode_handover(launch);
-  EXPECT_EQ(message, std::string("\x06\x06\0\0", 4) + static_cast<char>(data.size() + 1) +
-                         std::string(3, '\0') + data + '\0');
+  EXPECT_EQ(message,
+            std::string("\x06\x06\0\0", 4) + static_cast<char>(data.size() + 1) + std::string(3, '\0') + data + '\0');
 
   const DecodedHandover decoded = decode_handover(message);
   ASSERT_EQ(decoded.state, DecodedHandover::State::complete);
@@ -112,11 +114,11 @@ TEST(SingleInstanceMessageTest, RefusesMalformedMessages) {
     return out;
   };
   const std::string cases[] = {
-      header(1543, 6) + std::string("a|b|c\0", 6),  // another tag
-      header(1542, 0),                              // no data
-      header(1542, handover_data_limit + 1),        // too large
-      header(1542, 5) + "a|b|c",                    // no terminating NUL
-      header(1542, 6) + std::string("a|b|c\0x", 7), // more than announced
+      header(1543, 6) + std::string("a|b|c\0", 6),   // another tag
+      header(1542, 0),                               // no data
+      header(1542, handover_data_limit + 1),         // too large
+      header(1542, 5) + "a|b|c",                     // no terminating NUL
+      header(1542, 6) + std::string("a|b|c\0x", 7),  // more than announced
   };
   for (const std::string& message : cases) {
     EXPECT_EQ(decode_handover(message).state, DecodedHandover::State::invalid);

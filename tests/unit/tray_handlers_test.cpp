@@ -63,10 +63,10 @@ TEST_F(TrayFixture, QuitExitsWithZero) {
 
 struct AutostartCase {
   const char* name;
-  bool mark;             // as the menu left it
+  bool mark;  // as the menu left it
   bool unreadable_mark;
   bool entry_before;
-  bool blocked_folder;   // enabling fails
+  bool blocked_folder;  // enabling fails
   bool state_after;
   const char* out;
   const char* err;

@@ -1,8 +1,8 @@
 #include "context/url_scope.hpp"
 
-#include <fstream>
-
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include "capability_test_paths.hpp"
 #include "context/url.hpp"
@@ -20,7 +20,8 @@ Json read_cases() {
 
 shell::GrantedScopes scopes_of(const Json& scope) {
   shell::GrantedScopes scopes;
-  scopes.command.push_back(shell::ScopeValues{scope["allow"].get<std::vector<Json>>(), scope["deny"].get<std::vector<Json>>()});
+  scopes.command.push_back(
+      shell::ScopeValues{scope["allow"].get<std::vector<Json>>(), scope["deny"].get<std::vector<Json>>()});
   return scopes;
 }
 
@@ -123,9 +124,10 @@ TEST(UrlPattern, ConstructorStringDefaults) {
 }
 
 TEST(UrlPattern, RefusesSyntaxBeyondWildcards) {
-  for (const char* text : {"example.com/*", ":8080/*", "https://example.com/:id", "https://example.com/(a|b)",
-                           "https://example.com/{a}?", "https://example.com/a+", "https://ex\\ample.com/",
-                           "https://[::1]/*", "https://example.com:80a/", "https://example.com:65536/*", "https://exämple.com/*", "*://example.com/"}) {
+  for (const char* text :
+       {"example.com/*", ":8080/*", "https://example.com/:id", "https://example.com/(a|b)", "https://example.com/{a}?",
+        "https://example.com/a+", "https://ex\\ample.com/", "https://[::1]/*", "https://example.com:80a/",
+        "https://example.com:65536/*", "https://exämple.com/*", "*://example.com/"}) {
     EXPECT_FALSE(UrlPattern::create(text).ok()) << text;
   }
 }

@@ -7,6 +7,8 @@
 //
 // usage: embed_assets <dist folder> <output .cpp>
 
+#include <brotli/encode.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -17,8 +19,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <brotli/encode.h>
 
 namespace fs = std::filesystem;
 
@@ -48,10 +48,9 @@ int window_bits_for(std::size_t size) {
 std::optional<std::string> compress(const std::string& plain) {
   std::string out(BrotliEncoderMaxCompressedSize(plain.size()), '\0');
   std::size_t out_size = out.size();
-  const bool ok = BrotliEncoderCompress(
-      BROTLI_MAX_QUALITY, window_bits_for(plain.size()), BROTLI_MODE_GENERIC, plain.size(),
-      reinterpret_cast<const std::uint8_t*>(plain.data()), &out_size,
-      reinterpret_cast<std::uint8_t*>(out.data()));
+  const bool ok = BrotliEncoderCompress(BROTLI_MAX_QUALITY, window_bits_for(plain.size()), BROTLI_MODE_GENERIC,
+                                        plain.size(), reinterpret_cast<const std::uint8_t*>(plain.data()), &out_size,
+                                        reinterpret_cast<std::uint8_t*>(out.data()));
   if (!ok) return std::nullopt;
   out.resize(out_size);
   return out;
@@ -205,7 +204,7 @@ int main(int argc, char** argv) {
     std::cerr << "embed_assets: cannot write " << output.string() << "\n";
     return 1;
   }
-  std::cout << "embedded " << entries.size() << " page files, " << plain_total << " bytes as "
-            << compressed_total << " compressed\n";
+  std::cout << "embedded " << entries.size() << " page files, " << plain_total << " bytes as " << compressed_total
+            << " compressed\n";
   return 0;
 }

@@ -10,8 +10,9 @@ class AppService final : public Service {
  public:
   AppService() : commands_("app") {
     const auto fixed = [this](std::string command, Json value) {
-      commands_.on(std::move(command),
-                   [value = std::move(value)](CommandCall& call, const GrantedScopes&) { call.responder.resolve(value); });
+      commands_.on(std::move(command), [value = std::move(value)](CommandCall& call, const GrantedScopes&) {
+        call.responder.resolve(value);
+      });
     };
     fixed("name", "Ovra Desktop AI");
     fixed("version", "0.1.0");

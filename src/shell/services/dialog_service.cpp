@@ -11,14 +11,15 @@ namespace {
 // The button pressed, by the names the page API answers with.
 struct Buttons {
   GtkButtonsType type = GTK_BUTTONS_OK;
-  std::string ok = "Ok";       // the text answered for the affirmative button
+  std::string ok = "Ok";  // the text answered for the affirmative button
   std::string cancel = "Cancel";
   std::string ok_label, cancel_label;  // custom labels, shown instead of the stock ones
 };
 
 Buttons buttons_of(const Json& args) {
   Buttons buttons;
-  const std::string kind = args.contains("buttons") && args["buttons"].is_string() ? args["buttons"].get<std::string>() : "";
+  const std::string kind =
+      args.contains("buttons") && args["buttons"].is_string() ? args["buttons"].get<std::string>() : "";
   if (kind == "OkCancel") {
     buttons.type = GTK_BUTTONS_OK_CANCEL;
   } else if (kind == "YesNo") {
@@ -42,9 +43,9 @@ GtkMessageType message_type_of(const Json& args) {
 // A value owned by a signal connection: freed when the connection goes with its object.
 template <class T, class Callback>
 void connect_owned(gpointer instance, const char* signal, Callback callback, std::unique_ptr<T> data) {
-  g_signal_connect_data(instance, signal, G_CALLBACK(callback), data.release(),
-                        [](gpointer owned, GClosure*) { std::unique_ptr<T> drop(static_cast<T*>(owned)); },
-                        GConnectFlags{});
+  g_signal_connect_data(
+      instance, signal, G_CALLBACK(callback), data.release(),
+      [](gpointer owned, GClosure*) { std::unique_ptr<T> drop(static_cast<T*>(owned)); }, GConnectFlags{});
 }
 
 struct PendingMessage {
@@ -117,7 +118,7 @@ void add_filters(GtkFileChooser* chooser, const Json& filters) {
 
 void show_chooser(GtkWindow* parent, const Json& options, bool save, Responder responder) {
   const bool directory = !save && options.value("directory", false);
-  const GtkFileChooserAction action = save ? GTK_FILE_CHOOSER_ACTION_SAVE
+  const GtkFileChooserAction action = save        ? GTK_FILE_CHOOSER_ACTION_SAVE
                                       : directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                   : GTK_FILE_CHOOSER_ACTION_OPEN;
   const std::string title = options.value("title", "");

@@ -21,8 +21,10 @@ class FsService final : public Service {
  public:
   FsService() : commands_("fs") {
     constexpr std::array<const char*, 13> by_path = {
-        "copy_file", "create", "exists", "mkdir", "read_dir", "read_file", "read_text_file",
-        "read_text_file_lines", "remove", "rename", "truncate", "write_file", "write_text_file"};
+        "copy_file",      "create",    "exists",         "mkdir",
+        "read_dir",       "read_file", "read_text_file", "read_text_file_lines",
+        "remove",         "rename",    "truncate",       "write_file",
+        "write_text_file"};
     for (const char* command : by_path) {
       commands_.on(command, [](CommandCall& call, const GrantedScopes&) {
         const std::string path = named_path(call);

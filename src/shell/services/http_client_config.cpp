@@ -27,9 +27,9 @@ std::string lower(std::string_view text) {
 
 // Framing and connection headers belong to the client; a page's own would corrupt the request.
 bool is_client_managed(std::string_view name) {
-  static constexpr std::array<std::string_view, 9> managed = {
-      "host", "content-length", "transfer-encoding", "connection", "keep-alive",
-      "upgrade", "te", "trailer", "proxy-connection"};
+  static constexpr std::array<std::string_view, 9> managed = {"host",       "content-length", "transfer-encoding",
+                                                              "connection", "keep-alive",     "upgrade",
+                                                              "te",         "trailer",        "proxy-connection"};
   const std::string key = lower(name);
   return std::find(managed.begin(), managed.end(), key) != managed.end();
 }
@@ -98,8 +98,7 @@ Result<std::optional<std::uint64_t>> read_count(const Json& config, const char* 
   if (it == config.end() || it->is_null()) return std::optional<std::uint64_t>();
   const auto count = whole_number(*it);
   if (!count || *count < minimum) {
-    return fail(std::string("clientConfig.") + key + " must be a whole number of at least " +
-                std::to_string(minimum));
+    return fail(std::string("clientConfig.") + key + " must be a whole number of at least " + std::to_string(minimum));
   }
   return count;
 }

@@ -1,10 +1,10 @@
 #include "shell/services/http_redirect.hpp"
 
 #include <glib.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <array>
-#include <strings.h>
 
 #include "context/url.hpp"
 #include "shell/gobject_ptr.hpp"
@@ -24,8 +24,8 @@ bool is_one_of(std::string_view name, const auto& names) {
 bool is_credential(std::string_view name) {
   static constexpr std::array<std::string_view, 3> names = {"authorization", "cookie", "proxy-authorization"};
   static constexpr std::string_view key_suffix = "api-key";
-  return is_one_of(name, names) ||
-         (name.size() >= key_suffix.size() && equals_ignoring_case(name.substr(name.size() - key_suffix.size()), key_suffix));
+  return is_one_of(name, names) || (name.size() >= key_suffix.size() &&
+                                    equals_ignoring_case(name.substr(name.size() - key_suffix.size()), key_suffix));
 }
 
 // Headers that describe a request body, dropped with it.

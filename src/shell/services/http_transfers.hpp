@@ -2,10 +2,10 @@
 // bodies read one piece per call as the server writes them. Main thread only.
 #pragma once
 
+#include <libsoup/soup.h>
+
 #include <cstdint>
 #include <memory>
-
-#include <libsoup/soup.h>
 
 #include "shell/command.hpp"
 #include "shell/gobject_ptr.hpp"

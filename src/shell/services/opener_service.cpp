@@ -62,8 +62,7 @@ bool show_in_file_manager(const std::vector<std::string>& paths) {
   GErrorSlot call_error;
   GVariant* reply = g_dbus_connection_call_sync(
       bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-      "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
-      call_error.out());
+      "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, call_error.out());
   if (!reply) return false;
   g_variant_unref(reply);
   return true;

@@ -98,7 +98,8 @@ class PathService final : public Service {
         run(call, *path);
       });
     };
-    on_path("normalize", [](CommandCall& call, const std::string& path) { call.responder.resolve(normalize_path(path)); });
+    on_path("normalize",
+            [](CommandCall& call, const std::string& path) { call.responder.resolve(normalize_path(path)); });
     on_path("dirname", [](CommandCall& call, const std::string& path) { answer(call.responder, path_dirname(path)); });
     on_path("extname", [](CommandCall& call, const std::string& path) { answer(call.responder, path_extname(path)); });
     on_path("is_absolute",
@@ -125,29 +126,50 @@ std::optional<fs::path> base_directory(BaseDirectory directory) {
   const std::string id(build::identifier);
   const auto cache = [] { return under_home("XDG_CACHE_HOME", ".cache"); };
   switch (directory) {
-    case BaseDirectory::audio: return special(G_USER_DIRECTORY_MUSIC);
-    case BaseDirectory::cache: return cache();
-    case BaseDirectory::config: return platform::config_home();
+    case BaseDirectory::audio:
+      return special(G_USER_DIRECTORY_MUSIC);
+    case BaseDirectory::cache:
+      return cache();
+    case BaseDirectory::config:
+      return platform::config_home();
     case BaseDirectory::data:
-    case BaseDirectory::local_data: return platform::data_home();
-    case BaseDirectory::document: return special(G_USER_DIRECTORY_DOCUMENTS);
-    case BaseDirectory::download: return special(G_USER_DIRECTORY_DOWNLOAD);
-    case BaseDirectory::picture: return special(G_USER_DIRECTORY_PICTURES);
-    case BaseDirectory::public_dir: return special(G_USER_DIRECTORY_PUBLIC_SHARE);
-    case BaseDirectory::video: return special(G_USER_DIRECTORY_VIDEOS);
-    case BaseDirectory::desktop: return special(G_USER_DIRECTORY_DESKTOP);
-    case BaseDirectory::template_dir: return special(G_USER_DIRECTORY_TEMPLATES);
-    case BaseDirectory::resource: return executable_folder();
-    case BaseDirectory::temp: return fs::path(g_get_tmp_dir());
-    case BaseDirectory::app_config: return below(platform::config_home(), id);
+    case BaseDirectory::local_data:
+      return platform::data_home();
+    case BaseDirectory::document:
+      return special(G_USER_DIRECTORY_DOCUMENTS);
+    case BaseDirectory::download:
+      return special(G_USER_DIRECTORY_DOWNLOAD);
+    case BaseDirectory::picture:
+      return special(G_USER_DIRECTORY_PICTURES);
+    case BaseDirectory::public_dir:
+      return special(G_USER_DIRECTORY_PUBLIC_SHARE);
+    case BaseDirectory::video:
+      return special(G_USER_DIRECTORY_VIDEOS);
+    case BaseDirectory::desktop:
+      return special(G_USER_DIRECTORY_DESKTOP);
+    case BaseDirectory::template_dir:
+      return special(G_USER_DIRECTORY_TEMPLATES);
+    case BaseDirectory::resource:
+      return executable_folder();
+    case BaseDirectory::temp:
+      return fs::path(g_get_tmp_dir());
+    case BaseDirectory::app_config:
+      return below(platform::config_home(), id);
     case BaseDirectory::app_data:
-    case BaseDirectory::app_local_data: return platform::app_data_dir();
-    case BaseDirectory::app_cache: return below(cache(), id);
-    case BaseDirectory::app_log: return below(platform::app_data_dir(), "logs");
-    case BaseDirectory::executable: return under_home("XDG_BIN_HOME", ".local/bin");
-    case BaseDirectory::font: return below(platform::data_home(), "fonts");
-    case BaseDirectory::home: return home();
-    case BaseDirectory::runtime: return from_env("XDG_RUNTIME_DIR");
+    case BaseDirectory::app_local_data:
+      return platform::app_data_dir();
+    case BaseDirectory::app_cache:
+      return below(cache(), id);
+    case BaseDirectory::app_log:
+      return below(platform::app_data_dir(), "logs");
+    case BaseDirectory::executable:
+      return under_home("XDG_BIN_HOME", ".local/bin");
+    case BaseDirectory::font:
+      return below(platform::data_home(), "fonts");
+    case BaseDirectory::home:
+      return home();
+    case BaseDirectory::runtime:
+      return from_env("XDG_RUNTIME_DIR");
   }
   return std::nullopt;
 }

@@ -14,8 +14,29 @@ namespace ovra::shell {
 
 // The base-directory numbers of the page API, in its order.
 enum class BaseDirectory {
-  audio = 1, cache, config, data, local_data, document, download, picture, public_dir, video, resource, temp,
-  app_config, app_data, app_local_data, app_cache, app_log, desktop, executable, font, home, runtime, template_dir,
+  audio = 1,
+  cache,
+  config,
+  data,
+  local_data,
+  document,
+  download,
+  picture,
+  public_dir,
+  video,
+  resource,
+  temp,
+  app_config,
+  app_data,
+  app_local_data,
+  app_cache,
+  app_log,
+  desktop,
+  executable,
+  font,
+  home,
+  runtime,
+  template_dir,
 };
 
 // Where a base directory lies on this system, after the XDG conventions; none when the system

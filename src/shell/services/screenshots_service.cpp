@@ -47,8 +47,13 @@ Json monitors_json(const std::vector<platform::MonitorArea>& monitors) {
   Json list = Json::array();
   for (std::size_t id = 0; id < monitors.size(); ++id) {
     const auto& m = monitors[id];
-    list.push_back({{"id", id}, {"name", m.name}, {"x", m.x}, {"y", m.y}, {"width", m.width},
-                    {"height", m.height}, {"isPrimary", m.primary}});
+    list.push_back({{"id", id},
+                    {"name", m.name},
+                    {"x", m.x},
+                    {"y", m.y},
+                    {"width", m.width},
+                    {"height", m.height},
+                    {"isPrimary", m.primary}});
   }
   return list;
 }
@@ -56,8 +61,13 @@ Json monitors_json(const std::vector<platform::MonitorArea>& monitors) {
 Json windows_json(const std::vector<platform::TopLevelWindow>& windows) {
   Json list = Json::array();
   for (const auto& w : windows) {
-    list.push_back({{"id", w.id}, {"title", w.title}, {"appName", w.app_name}, {"x", w.x}, {"y", w.y},
-                    {"width", w.width}, {"height", w.height}});
+    list.push_back({{"id", w.id},
+                    {"title", w.title},
+                    {"appName", w.app_name},
+                    {"x", w.x},
+                    {"y", w.y},
+                    {"width", w.width},
+                    {"height", w.height}});
   }
   return list;
 }

@@ -27,9 +27,8 @@ CommandMap& CommandMap::on(std::string command, Handler handler) {
 
 CommandMap& CommandMap::unsupported(std::initializer_list<std::string_view> commands) {
   for (std::string_view command : commands) {
-    on(std::string(command), [message = not_supported_message(module_, command)](CommandCall& call, const GrantedScopes&) {
-      call.responder.reject(message);
-    });
+    on(std::string(command), [message = not_supported_message(module_, command)](
+                                 CommandCall& call, const GrantedScopes&) { call.responder.reject(message); });
   }
   return *this;
 }

@@ -17,7 +17,8 @@ WebviewService::WebviewService() : commands_("webview") {
       call.responder.resolve(answer(area, gtk_widget_get_scale_factor(view)));
     });
   };
-  geometry("webview_position", [](const GtkAllocation& a, int scale) { return position_json(a.x * scale, a.y * scale); });
+  geometry("webview_position",
+           [](const GtkAllocation& a, int scale) { return position_json(a.x * scale, a.y * scale); });
   geometry("webview_size",
            [](const GtkAllocation& a, int scale) { return size_json(a.width * scale, a.height * scale); });
 

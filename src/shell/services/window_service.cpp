@@ -13,9 +13,7 @@ struct Native {
   int scale;
 };
 
-bool has_state(const Native& w, GdkWindowState state) {
-  return w.gdk && (gdk_window_get_state(w.gdk) & state) != 0;
-}
+bool has_state(const Native& w, GdkWindowState state) { return w.gdk && (gdk_window_get_state(w.gdk) & state) != 0; }
 
 // The pointer in root-window coordinates of GDK (logical pixels), with its button state.
 GdkDevice* pointer_of(GdkDisplay* display) { return gdk_seat_get_pointer(gdk_display_get_default_seat(display)); }
@@ -106,7 +104,8 @@ WindowService::WindowService() : commands_("window") {
   on("is_maximizable", [](const Native& w) { return Json(static_cast<bool>(gtk_window_get_resizable(w.gtk))); });
   on("is_minimizable", [](const Native&) { return Json(true); });
   on("is_closable", [](const Native& w) { return Json(static_cast<bool>(gtk_window_get_deletable(w.gtk))); });
-  on("is_enabled", [](const Native& w) { return Json(static_cast<bool>(gtk_widget_get_sensitive(GTK_WIDGET(w.gtk)))); });
+  on("is_enabled",
+     [](const Native& w) { return Json(static_cast<bool>(gtk_widget_get_sensitive(GTK_WIDGET(w.gtk)))); });
   on("title", [](const Native& w) {
     const char* title = gtk_window_get_title(w.gtk);
     return Json(title ? title : "");
@@ -144,9 +143,8 @@ WindowService::WindowService() : commands_("window") {
 
   // Queries of the desktop rather than of one window.
   const auto desktop = [this](std::string command, auto answer) {
-    commands_.on(std::move(command), [answer](CommandCall& call, const GrantedScopes&) {
-      answer(call, gdk_display_get_default());
-    });
+    commands_.on(std::move(command),
+                 [answer](CommandCall& call, const GrantedScopes&) { answer(call, gdk_display_get_default()); });
   };
   desktop("available_monitors",
           [](CommandCall& call, GdkDisplay* display) { call.responder.resolve(monitors_json(display)); });
