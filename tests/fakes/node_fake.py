@@ -20,6 +20,7 @@ class NodeFake:
         self.args = list(args)
         self.url = None
         self._process = None
+        self._drain = None
 
     def __enter__(self):
         return self.start()
@@ -37,8 +38,14 @@ class NodeFake:
         self.url = line[len(self.ready_line):].strip()
         self.port = int(self.url.rsplit(":", 1)[1])
         # Lines after the ready line are read and dropped, so a chatty fake never blocks on its pipe.
-        threading.Thread(target=self._process.stdout.read, daemon=True).start()
+        self._drain = threading.Thread(target=self._drop_output, daemon=True)
+        self._drain.start()
         return self
+
+    def _drop_output(self):
+        with self._process.stdout as lines:
+            for _ in lines:
+                pass
 
     def stop(self):
         if self._process and self._process.poll() is None:
@@ -48,6 +55,10 @@ class NodeFake:
             except subprocess.TimeoutExpired:
                 self._process.kill()
                 self._process.wait()
+        if self._drain:
+            self._drain.join(5)
+        elif self._process:
+            self._process.stdout.close()
 
     def _call(self, method, path, body=None):
         data = None if body is None else json.dumps(body).encode()
