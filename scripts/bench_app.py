@@ -110,6 +110,8 @@ def main():
                            timeout=20)
                 desktop.key("Escape")
                 desktop.wait_for_window_gone(card, timeout=10)
+                # A hotkey within 500 ms of the last one is taken for a key repeat and dropped.
+                time.sleep(0.6)
             print(f"Ask hotkey to input card mapped: median {statistics.median(mapped):.0f} ms, "
                   f"p95 {p95(mapped):.0f} ms over {len(mapped)} (includes xdotool and polling)")
             print(f"Ask hotkey to input card focused: median {statistics.median(focused):.0f} ms, "

@@ -6,6 +6,12 @@
 namespace ovra::shell {
 namespace {
 
+// The page's scripts and style sheets are in once the document is parsed; images and fonts may
+// still be on their way.
+constexpr std::string_view parsed_channel = "ovraPageParsed";
+constexpr std::string_view parsed_script =
+    R"(document.addEventListener("DOMContentLoaded", () => window.webkit.messageHandlers.ovraPageParsed.postMessage(null), { once: true });)";
+
 void add_script(WebKitUserContentManager* content, const std::string& source) {
   WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -39,6 +45,10 @@ bool is_app_uri(std::string_view uri) {
 WebKitWindow::WebKitWindow(const WindowOptions& options, const WebViewSetup& setup, Hooks hooks)
     : label_(options.label), content_(adopt(webkit_user_content_manager_new())), hooks_(std::move(hooks)) {
   add_script(content_.get(), setup.bootstrap_script);
+  add_script(content_.get(), std::string(parsed_script));
+  webkit_user_content_manager_register_script_message_handler(content_.get(), parsed_channel.data());
+  g_signal_connect(content_.get(), "script-message-received::ovraPageParsed", G_CALLBACK(&WebKitWindow::on_page_parsed),
+                   this);
   if (setup.page_scripts) {
     for (const auto& script : *setup.page_scripts) add_script(content_.get(), script);
   }
@@ -88,7 +98,7 @@ WebKitWindow::WebKitWindow(const WindowOptions& options, const WebViewSetup& set
   g_signal_connect(view_, "permission-request", G_CALLBACK(&WebKitWindow::on_permission), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&WebKitWindow::on_load_changed), this);
 
-  // The view stays hidden until its page has loaded: drawing a view waits for the web process to
+  // The view stays hidden until its page is parsed: drawing a view waits for the web process to
   // paint, and the web process waits for this thread to serve the page, so an early draw stalls
   // both for half a second at a time.
   webkit_web_view_load_uri(view_, setup.page_uri.c_str());
@@ -96,6 +106,7 @@ WebKitWindow::WebKitWindow(const WindowOptions& options, const WebViewSetup& set
 }
 
 WebKitWindow::~WebKitWindow() {
+  g_signal_handlers_disconnect_by_data(content_.get(), this);
   if (!destroyed_) {
     g_signal_handlers_disconnect_by_data(window_, this);
     g_signal_handlers_disconnect_by_data(view_, this);
@@ -172,14 +183,22 @@ gboolean WebKitWindow::on_permission(WebKitWebView* view, WebKitPermissionReques
 
 void WebKitWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   auto* window = static_cast<WebKitWindow*>(self);
-  GtkWidget* view = GTK_WIDGET(window->view_);
-  if (event == WEBKIT_LOAD_FINISHED && !gtk_widget_get_visible(view)) {
-    gtk_widget_show(view);
-    gtk_widget_grab_focus(view);
-  }
+  // A page that failed, or whose parsed message never came, is shown once its load is over.
+  if (event == WEBKIT_LOAD_FINISHED) window->reveal_view();
   if (event == WEBKIT_LOAD_COMMITTED && window->hooks_.page_committed) {
     window->hooks_.page_committed(window->label_);
   }
+}
+
+void WebKitWindow::on_page_parsed(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self) {
+  static_cast<WebKitWindow*>(self)->reveal_view();
+}
+
+void WebKitWindow::reveal_view() {
+  GtkWidget* view = GTK_WIDGET(view_);
+  if (gtk_widget_get_visible(view)) return;
+  gtk_widget_show(view);
+  gtk_widget_grab_focus(view);
 }
 
 }  // namespace ovra::shell

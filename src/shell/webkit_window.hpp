@@ -57,6 +57,8 @@ class WebKitWindow final : public Window {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
   static gboolean on_permission(WebKitWebView*, WebKitPermissionRequest*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
+  static void on_page_parsed(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
+  void reveal_view();
 
   std::string label_;
   GtkWidget* window_ = nullptr;    // owned by GTK's toplevel list until destroyed
