@@ -96,7 +96,7 @@ def main():
             time.sleep(2)
             memory_line("idle, main window shown", app.pid)
 
-            mapped, focused = [], []
+            mapped, focused, rendered = [], [], []
             for _ in range(args.shows):
                 mark = app.mark()
                 desktop.mouse_move(300, 300)
@@ -106,8 +106,9 @@ def main():
                 mapped.append((time.monotonic() - pressed) * 1000)
                 wait_until(lambda: desktop.active_window() == card, timeout=10)
                 focused.append((time.monotonic() - pressed) * 1000)
-                wait_until(lambda: sum("Config parsed successfully" in line for line in app.lines(start=mark)) >= 2,
-                           timeout=20)
+                # The card's page has rendered once it has read the settings (the controller read them first).
+                shown = wait_until(lambda: app.arrival("Config parsed successfully", start=mark, nth=2), timeout=20)
+                rendered.append((shown - pressed) * 1000)
                 desktop.key("Escape")
                 desktop.wait_for_window_gone(card, timeout=10)
                 # A hotkey within 500 ms of the last one is taken for a key repeat and dropped.
@@ -116,6 +117,8 @@ def main():
                   f"p95 {p95(mapped):.0f} ms over {len(mapped)} (includes xdotool and polling)")
             print(f"Ask hotkey to input card focused: median {statistics.median(focused):.0f} ms, "
                   f"p95 {p95(focused):.0f} ms")
+            print(f"Ask hotkey to input card's page rendered: median {statistics.median(rendered):.0f} ms, "
+                  f"p95 {p95(rendered):.0f} ms")
 
             mark = app.mark()
             desktop.key("ctrl+alt+k")

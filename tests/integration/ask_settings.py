@@ -1,4 +1,5 @@
-"""Stored settings for the tests that ask questions, and the checks on what they send and print.
+"""Stored settings for the tests that ask questions, their first step, and the checks on what they
+send and print.
 The test build's provider hosts point at 127.0.0.1:18790 and its voice hosts at 127.0.0.1:18791
 (tests/fixtures/hosts.test.json)."""
 
@@ -47,3 +48,16 @@ def key_slices(key):
 def leaked_slices(text, *keys):
     """The four-character slices of any of the keys found in the text."""
     return sorted(piece for key in keys for piece in key_slices(key) if piece in text)
+
+
+def hotkey_opens(desktop, app, title):
+    """Presses the Ask hotkey with the pointer at (300, 300): the overlay titled `title` opens at the
+    pointer + (20, 20). Returns the window and the output mark taken before the press."""
+    mark = app.mark()
+    desktop.mouse_move(300, 300)
+    desktop.key(HOTKEY)
+    window = app.wait_for_window(f"^{title}$", timeout=20)
+    geometry = desktop.window_geometry(window)
+    if (geometry.x, geometry.y) != (320, 320):
+        raise AssertionError(f"{title} opened at ({geometry.x}, {geometry.y}), not beside the pointer")
+    return window, mark

@@ -439,6 +439,7 @@ class App:
         self.extra_env = dict(env or {})
         self.process = None
         self._lines = []
+        self._arrivals = []  # time.monotonic() of each line in _lines
         self._changed = threading.Condition()
         self._readers = []
 
@@ -469,6 +470,7 @@ class App:
                 line = raw.decode(errors="replace").rstrip("\n")
                 with self._changed:
                     self._lines.append((name, line))
+                    self._arrivals.append(time.monotonic())
                     self._changed.notify_all()
 
     @property
@@ -490,6 +492,13 @@ class App:
     def lines(self, stream=None, start=0):
         with self._changed:
             return [line for name, line in self._lines[start:] if stream in (None, name)]
+
+    def arrival(self, pattern, start=0, nth=1):
+        """When (time.monotonic()) the nth line after start matching the regex came; None before it has."""
+        regex = re.compile(pattern)
+        with self._changed:
+            times = [at for (_, line), at in zip(self._lines[start:], self._arrivals[start:]) if regex.search(line)]
+        return times[nth - 1] if len(times) >= nth else None
 
     def wait_for_output(self, pattern, timeout=DEFAULT_TIMEOUT, stream=None, start=0):
         """Waits for a line of stdout or stderr (or only stream=) matching the regex; returns it."""

@@ -6,7 +6,7 @@ import sys
 import time
 import unittest
 
-from ask_settings import HOTKEY, KEY, MODELS, PROVIDER_PORT, body_of, leaked_slices, write_config
+from ask_settings import KEY, MODELS, PROVIDER_PORT, body_of, hotkey_opens, leaked_slices, write_config
 from harness import App, Desktop, wait_until
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fakes"))
@@ -17,12 +17,7 @@ FAKE_NAME = {"openai": "openai", "google": "gemini", "anthropic": "anthropic", "
 
 class AskFlowTest(unittest.TestCase):
     def ask(self, desktop, app, question, screenshots=0):
-        mark = app.mark()
-        desktop.mouse_move(300, 300)
-        desktop.key(HOTKEY)
-        card = app.wait_for_window("^Ovra Input$", timeout=20)
-        geometry = desktop.window_geometry(card)
-        self.assertEqual((geometry.x, geometry.y), (320, 320))
+        card, mark = hotkey_opens(desktop, app, "Ovra Input")
         wait_until(lambda: desktop.active_window() == card, timeout=10)
         self.wait_for_card_page(app, mark)
         for count in range(1, screenshots + 1):

@@ -8,7 +8,7 @@ import sys
 import time
 import unittest
 
-from ask_settings import HOTKEY, KEY, PROVIDER_PORT, VOICE_PORT, body_of, leaked_slices, write_config
+from ask_settings import HOTKEY, KEY, PROVIDER_PORT, VOICE_PORT, body_of, hotkey_opens, leaked_slices, write_config
 from harness import App, Desktop, wait_until
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fakes"))
@@ -42,12 +42,7 @@ class VoiceQuestionTest(unittest.TestCase):
 
     def start_recording(self, desktop, app):
         """Ask hotkey: the listening card and a running recording; returns the card and the mark."""
-        mark = app.mark()
-        desktop.mouse_move(300, 300)
-        desktop.key(HOTKEY)
-        card = app.wait_for_window("^Ovra Listening$", timeout=20)
-        geometry = desktop.window_geometry(card)
-        self.assertEqual((geometry.x, geometry.y), (320, 320))
+        card, mark = hotkey_opens(desktop, app, "Ovra Listening")
         app.wait_for_output(r"\[OvraOverlay\] Audio recording started from hotkey", timeout=20, start=mark)
         return card, mark
 
