@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Figures of the real executable under Xvfb, printed with their units; nothing is asserted.
 
-    OVRA_BIN=<test build>/ovra scripts/bench_app.py [--shows 30] [--idle 60]
+    OVRA_BIN=<test build>/ovra scripts/bench_app.py [--shows 30] [--idle 60] [--tokens 300]
 
 The executable must be a test build whose provider hosts point at 127.0.0.1:18790
 (tests/fixtures/hosts.test.json), where the fake providers answer at once."""
@@ -72,10 +72,26 @@ def cpu_seconds(pids):
     return total
 
 
+def ask(desktop, app, question):
+    """Opens the input card, waits for its page, types the question and submits it; returns the
+    output mark and the time of the submit."""
+    mark = app.mark()
+    desktop.key("ctrl+alt+k")
+    card = app.wait_for_window("^Ovra Input$", timeout=20)
+    wait_until(lambda: desktop.active_window() == card, timeout=10)
+    wait_until(lambda: app.arrival("Config parsed successfully", start=mark, nth=2), timeout=20)
+    desktop.type(question)
+    mark = app.mark()
+    submitted = time.monotonic()
+    desktop.key("Return")
+    return mark, submitted
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--shows", type=int, default=30)
     parser.add_argument("--idle", type=int, default=60)
+    parser.add_argument("--tokens", type=int, default=300)
     args = parser.parse_args()
     binary = os.environ.get("OVRA_BIN") or os.path.join(ROOT, "build-test", "ovra")
 
@@ -85,7 +101,7 @@ def main():
     print(f"executable: {size / 1e6:.1f} MB as built, {os.path.getsize(stripped) / 1e6:.2f} MB stripped")
     os.remove(stripped)
 
-    with FakeProviders(18790), Desktop(size=(1280, 1024), compositor=True) as desktop:
+    with FakeProviders(18790) as fake, Desktop(size=(1280, 1024), compositor=True) as desktop:
         write_config(desktop, "openai")
         started = time.monotonic()
         with App(desktop, binary=binary) as app:
@@ -120,21 +136,25 @@ def main():
             print(f"Ask hotkey to input card's page rendered: median {statistics.median(rendered):.0f} ms, "
                   f"p95 {p95(rendered):.0f} ms")
 
-            mark = app.mark()
-            desktop.key("ctrl+alt+k")
-            card = app.wait_for_window("^Ovra Input$", timeout=20)
-            wait_until(lambda: desktop.active_window() == card, timeout=10)
-            wait_until(lambda: sum("Config parsed successfully" in line for line in app.lines(start=mark)) >= 2,
-                       timeout=20)
-            desktop.type("Hi")
-            mark = app.mark()
-            submitted = time.monotonic()
-            desktop.key("Return")
-            wait_until(lambda: any("Received stream-token" in line for line in app.lines(start=mark)), timeout=30)
+            mark, submitted = ask(desktop, app, "Hi")
+            first = wait_until(lambda: app.arrival("Received stream-token", start=mark), timeout=30)
             print(f"submit to first token in the popup (screenshot, spinner, request included): "
-                  f"{(time.monotonic() - submitted) * 1000:.0f} ms")
+                  f"{(first - submitted) * 1000:.0f} ms")
             app.wait_for_output(r"STREAM COMPLETE", timeout=30, start=mark)
             memory_line("popup open", app.pid)
+            desktop.key("Escape")
+
+            # A long answer that the fake sends at once: how fast the pieces reach the popup's page.
+            time.sleep(1)
+            fake.set_scenario("openai", "normal", tokens=[f"word{n} " for n in range(args.tokens)])
+            mark, _ = ask(desktop, app, "More")
+            app.wait_for_output(r"STREAM COMPLETE", timeout=120, start=mark)
+            arrivals = [at for line, at in zip(app.lines(start=mark), app.arrivals(start=mark))
+                        if "Received stream-token" in line]
+            gaps = [(later - earlier) * 1000 for earlier, later in zip(arrivals, arrivals[1:])]
+            print(f"token relay to the popup's page: {(len(arrivals) - 1) / (arrivals[-1] - arrivals[0]):.0f} tokens/s "
+                  f"over {len(arrivals)}, gap median {statistics.median(gaps):.1f} ms, p95 {p95(gaps):.1f} ms")
+            fake.set_scenario("openai", "normal")
             desktop.key("Escape")
 
             # Idle as a resident: no overlay, main window closed (hidden).

@@ -493,6 +493,11 @@ class App:
         with self._changed:
             return [line for name, line in self._lines[start:] if stream in (None, name)]
 
+    def arrivals(self, start=0):
+        """When (time.monotonic()) each line from start came, in the order of lines()."""
+        with self._changed:
+            return self._arrivals[start:]
+
     def arrival(self, pattern, start=0, nth=1):
         """When (time.monotonic()) the nth line after start matching the regex came; None before it has."""
         regex = re.compile(pattern)
