@@ -5,11 +5,13 @@ import os
 import time
 import unittest
 
+from ask_settings import leaked_slices
 from harness import App, Desktop
 
 # Nothing is painted under Xvfb through the web view's DMA-BUF renderer.
 WEB_VIEW_ENV = {"WEBKIT_DISABLE_DMABUF_RENDERER": "1"}
 TEST_KEY = "sk-wizard-7f3c9e1a"
+AUDIO_KEY = "xq-" + "9Qz7Wv3Lp5Rt"
 SHOTS = os.environ.get("OVRA_SCREENSHOT_DIR")
 
 
@@ -55,16 +57,12 @@ class SettingsPagesTest(unittest.TestCase):
 
                 self.step(app, desktop, 4)
                 desktop.key("Return")
-                outcome = app.wait_for_output(r"CONSOLE (LOG Config saved successfully|ERROR Failed to update autostart:.*)$")
-                if "Failed to update autostart" in outcome:
-                    self.assertIn("set_autostart_enabled is not available yet", outcome)
-                    self.assertFalse(os.path.exists(config_path))
-                    self.skipTest("the host cannot set start at login yet, so the wizard saves nothing")
+                app.wait_for_output(r"CONSOLE LOG Config saved successfully$")
                 app.wait_for_output(r"CONSOLE LOG \[AppRoot\] showing settings$")
                 self.shot(desktop, "settings-after-wizard")
                 output = "\n".join(app.lines())
 
-            self.assertNotIn(TEST_KEY, output)
+            self.assertEqual(leaked_slices(output, TEST_KEY), [])
             self.assertIn("Audio API Key length: 0", output)
             with open(config_path, encoding="utf-8") as file:
                 saved = json.load(file)
@@ -94,7 +92,7 @@ class SettingsPagesTest(unittest.TestCase):
             "apiKey": TEST_KEY, "personality": "minimalist", "hotkey": "Ctrl+Alt+O",
             "launchOnStartup": False, "provider": "anthropic", "model": "anthropic/claude-opus-4-5",
             "maxTokens": 1024, "inputMode": "audio", "questionInput": "text", "screenshotHotkey": "F2",
-            "audioApiKey": "sk-audio-55aa", "audioProvider": "elevenlabs",
+            "audioApiKey": AUDIO_KEY, "audioProvider": "elevenlabs",
             "transcriptionModel": "elevenlabs/scribe_v1", "audioModel": "elevenlabs/eleven_flash_v2_5",
         }
         with Desktop(size=(1280, 1080), compositor=True) as desktop:
@@ -114,8 +112,7 @@ class SettingsPagesTest(unittest.TestCase):
                 self.assertNotIn("apiKey", record)
                 self.assertNotIn("audioApiKey", record)
                 output = "\n".join(app.lines())
-                self.assertNotIn(TEST_KEY, output)
-                self.assertNotIn("sk-audio-55aa", output)
+                self.assertEqual(leaked_slices(output, TEST_KEY, AUDIO_KEY), [])
 
 
 if __name__ == "__main__":
