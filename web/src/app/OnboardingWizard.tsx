@@ -132,15 +132,7 @@ function AIStep({ app }: { app: SettingsAppState }) {
           />
         </div>
         <div className="relative">
-          <ModelField
-            model={values.model}
-            setModel={(model) => app.set("model", model)}
-            availableModels={app.availableModels}
-            isLoadingModels={app.isLoadingModels}
-            refreshModels={app.refreshModels}
-            emptyNote="No models available for this provider"
-            theme={theme}
-          />
+          <ModelField app={app} emptyNote="No models available for this provider" theme={theme} />
         </div>
         <div ref={keyRef} className="relative space-y-2">
           <div className="flex items-center justify-between">

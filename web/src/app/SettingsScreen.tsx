@@ -183,15 +183,7 @@ export function SettingsScreen({ app }: { app: SettingsAppState }) {
             <LocalKeyNote>Stored locally on your device.</LocalKeyNote>
           </div>
           <AdvancedSection open={app.modelAdvancedOpen} onToggle={() => app.setModelAdvancedOpen(!app.modelAdvancedOpen)} theme={theme} compact>
-            <ModelField
-              model={values.model}
-              setModel={(model) => app.set("model", model)}
-              availableModels={app.availableModels}
-              isLoadingModels={app.isLoadingModels}
-              refreshModels={app.refreshModels}
-              emptyNote="No models found. Using default."
-              theme={theme}
-            />
+            <ModelField app={app} emptyNote="No models found. Using default." theme={theme} />
           </AdvancedSection>
         </Block>
 

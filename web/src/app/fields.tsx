@@ -3,7 +3,7 @@ import { ChevronDown, RefreshCw, TriangleAlert } from "lucide-react";
 import type { KeyboardEvent, ReactNode } from "react";
 import { ModelSelect } from "../components/ModelSelect";
 import type { Theme } from "../components/theme";
-import type { ModelOption } from "../settings/providers";
+import type { SettingsAppState } from "./useSettingsApp";
 
 export function isLight(theme: Theme): boolean {
   return theme === "light";
@@ -182,17 +182,15 @@ export function KeyCap({ children, theme, className = "" }: { children: ReactNod
 }
 
 export interface ModelFieldProps {
-  model: string;
-  setModel: (model: string) => void;
-  availableModels: readonly ModelOption[];
-  isLoadingModels: boolean;
-  refreshModels: () => void;
+  /** The model setting and the provider's model list, as the settings state holds them. */
+  app: Pick<SettingsAppState, "values" | "set" | "availableModels" | "isLoadingModels" | "refreshModels">;
   emptyNote: string;
   theme: Theme;
 }
 
 /** "Model" with its refresh button and the searchable list of the provider's models. */
-export function ModelField({ model, setModel, availableModels, isLoadingModels, refreshModels, emptyNote, theme }: ModelFieldProps) {
+export function ModelField({ app, emptyNote, theme }: ModelFieldProps) {
+  const { availableModels, isLoadingModels, refreshModels } = app;
   const tone = tones(theme);
   return (
     <div className="space-y-2">
@@ -212,8 +210,8 @@ export function ModelField({ model, setModel, availableModels, isLoadingModels, 
         </button>
       </div>
       <ModelSelect
-        value={model}
-        onChange={setModel}
+        value={app.values.model}
+        onChange={(model) => app.set("model", model)}
         options={availableModels}
         disabled={isLoadingModels}
         placeholder={isLoadingModels ? "Loading models..." : "Select a model..."}
