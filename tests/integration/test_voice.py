@@ -35,8 +35,16 @@ def write_voice_config(desktop, audio_provider):
         file.write(NULL_AUDIO)
 
 
+def sent_audio_key(request):
+    """Whether the request carried the audio key where its provider reads it."""
+    if request["provider"] == "elevenlabs":
+        return request["xiApiKey"] == AUDIO_KEY
+    return request["authorization"] == "Bearer " + AUDIO_KEY
+
+
 class VoiceQuestionTest(unittest.TestCase):
-    def start(self, desktop, app):
+    @staticmethod
+    def wait_for_start(app):
         app.wait_for_output(r"\[AppRoot\] mounted", timeout=30)
         app.wait_for_output(r"Registering global hotkey \(Ask: Ctrl\+Alt\+K\)", timeout=10)
 
@@ -56,7 +64,7 @@ class VoiceQuestionTest(unittest.TestCase):
                     FakeProviders(PROVIDER_PORT, voice_url=voice.url) as chat, Desktop(size=(1280, 1024), compositor=True) as desktop:
                 write_voice_config(desktop, audio_provider)
                 with App(desktop) as app:
-                    self.start(desktop, app)
+                    self.wait_for_start(app)
                     card, mark = self.start_recording(desktop, app)
                     # A second or two of the mock microphone's tone; the press also ends the repeat window.
                     time.sleep(1.5)
@@ -73,6 +81,8 @@ class VoiceQuestionTest(unittest.TestCase):
                     self.assertTrue(recording["filename"].endswith((".mp4", ".m4a")), recording["filename"])
                     self.assertEqual(heard["fields"].get("model", heard["fields"].get("model_id")),
                                      transcription.split("/", 1)[1])
+                    # Compared, never shown: a failure message must not carry the key.
+                    self.assertTrue(sent_audio_key(heard), "the transcription did not carry the audio key")
 
                     app.wait_for_window("^Ovra Response$", timeout=30)
                     app.wait_for_output(r"STREAM COMPLETE EVENT RECEIVED", timeout=30, start=mark)
@@ -85,6 +95,7 @@ class VoiceQuestionTest(unittest.TestCase):
                         spoken = voice.wait_for(lambda r: r["kind"] == "speech", timeout=30)
                         self.assertEqual(spoken["provider"], audio_provider)
                         self.assertIn("Hello", spoken["fields"].get("input", spoken["fields"].get("text", "")))
+                        self.assertTrue(sent_audio_key(spoken), "the speech request did not carry the audio key")
                         app.wait_for_output(r"\[useAIStream\] TTS playback started", timeout=30, start=mark)
                     self.check_no_key_in(app)
 
@@ -93,7 +104,7 @@ class VoiceQuestionTest(unittest.TestCase):
                 Desktop(size=(1280, 1024), compositor=True) as desktop:
             write_voice_config(desktop, "elevenlabs")
             with App(desktop) as app:
-                self.start(desktop, app)
+                self.wait_for_start(app)
                 card, mark = self.start_recording(desktop, app)
                 desktop.key("Escape")
                 desktop.wait_for_window_gone(card, timeout=10)
