@@ -10,6 +10,17 @@
 namespace ovra::settings {
 namespace {
 
+// Succeeds when `error` is empty; otherwise fails with exactly that text.
+template <class Decoded>
+void expect_outcome(const Decoded& decoded, const std::string& error) {
+  if (error.empty()) {
+    EXPECT_TRUE(decoded.ok()) << decoded.error();
+  } else {
+    ASSERT_FALSE(decoded.ok());
+    EXPECT_EQ(decoded.error(), error);
+  }
+}
+
 using shell::Json;
 
 // The four required entries, to be completed by each case.
@@ -32,13 +43,7 @@ void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 class ConfigValueDecoding : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(ConfigValueDecoding, GivesTheRecordOrTheExactText) {
-  auto decoded = config_from_json(Json::parse(GetParam().json));
-  if (GetParam().error.empty()) {
-    EXPECT_TRUE(decoded.ok()) << decoded.error();
-  } else {
-    ASSERT_FALSE(decoded.ok());
-    EXPECT_EQ(decoded.error(), GetParam().error);
-  }
+  expect_outcome(config_from_json(Json::parse(GetParam().json)), GetParam().error);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -157,13 +162,7 @@ void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 class ConfigFileText : public testing::TestWithParam<TextCase> {};
 
 TEST_P(ConfigFileText, NamesTheFaultAndWhereItIs) {
-  auto decoded = parse_config_json(GetParam().text);
-  if (GetParam().error.empty()) {
-    EXPECT_TRUE(decoded.ok()) << decoded.error();
-  } else {
-    ASSERT_FALSE(decoded.ok());
-    EXPECT_EQ(decoded.error(), GetParam().error);
-  }
+  expect_outcome(parse_config_json(GetParam().text), GetParam().error);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -342,12 +341,9 @@ class HotkeysPayloadDecoding : public testing::TestWithParam<PayloadCase> {};
 
 TEST_P(HotkeysPayloadDecoding, GivesTheRecordOrTheExactText) {
   auto decoded = hotkeys_payload_from_json(Json::parse(GetParam().json));
-  if (GetParam().error.empty()) {
-    ASSERT_TRUE(decoded.ok()) << decoded.error();
+  expect_outcome(decoded, GetParam().error);
+  if (GetParam().error.empty() && decoded.ok()) {
     EXPECT_EQ(*decoded, GetParam().expected);
-  } else {
-    ASSERT_FALSE(decoded.ok());
-    EXPECT_EQ(decoded.error(), GetParam().error);
   }
 }
 
