@@ -83,6 +83,8 @@ async function harness(config: Config | null = settings()) {
         new Promise<void>((resolve) => answers.pending.push({ resolve, onComplete: callbacks.onComplete })),
     ),
     cancelAnswer: vi.fn(),
+    // The popup listens at once here; the pipeline's own tests hold events for a late popup.
+    emitToPopup: (name: string, payload: unknown) => bridge.emit(name as never, payload as never),
   };
   const voiceCalls: string[] = [];
   let steps: SharedAskSteps | undefined;

@@ -4,6 +4,7 @@
 // `VoiceRoad`; the React component only wires this to the page.
 import type { Config } from "../../settings/config";
 import type { AskBridge } from "../bridge";
+import type { PageEventName, PageEvents } from "../events";
 import { ListenerSet } from "../bridge";
 import { setPendingSpinnerError } from "../pendingError";
 import { formGoal, setInputSurface, type AIMessage, type QuestionMode } from "../session";
@@ -34,6 +35,8 @@ export interface Answers {
     callbacks: { onComplete?: (answer: string) => void | Promise<void> },
   ): Promise<void>;
   cancelAnswer(): void;
+  /** An event for the answer's popup, delivered once the popup listens. */
+  emitToPopup<K extends PageEventName>(name: K, payload: PageEvents[K]): Promise<void>;
   readonly isStreaming: boolean;
 }
 
@@ -383,7 +386,7 @@ export class AskFlow {
     this.capturedScreenshots = kept;
     await this.emitScreenshotUpdate();
     const context = { goal: question.goal, exchangeCount, hasHistory: true };
-    await this.#bridge.emit("session-context-updated", context);
+    await this.#answers.emitToPopup("session-context-updated", context);
     console.log(`${LOG} Session context updated:`, context);
   }
 

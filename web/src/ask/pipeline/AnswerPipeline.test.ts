@@ -161,14 +161,20 @@ describe.each(PROVIDERS)("answer from $provider", ({ provider, fake: name, model
     expect(text.indexOf("Answer one")).toBeLessThan(text.indexOf("And then?"));
   });
 
-  it("holds every piece back until the popup is ready", async () => {
-    const { bridge, ask, onComplete } = await pipelineFor({ config: config(provider, model), popupAnnounces: false });
+  it("holds every piece, and the events for the popup, back until the popup is ready", async () => {
+    const { bridge, ask, onComplete, pipeline } = await pipelineFor({ config: config(provider, model), popupAnnounces: false });
+    const context = { goal: "What is this?", exchangeCount: 1, hasHistory: true };
+    // The answer ends, and the session moves on, before its popup has loaded.
+    onComplete.mockImplementation(() => pipeline.emitToPopup("session-context-updated", context));
     await ask();
     expect(bridge.emitted("stream-token")).toEqual([]);
+    expect(bridge.emitted("session-context-updated")).toEqual([]);
     expect(onComplete).toHaveBeenCalledOnce();
     bridge.fire("popup-ready", {});
     await settled();
     expect(bridge.popupText()).toEqual([...DEFAULT_TOKENS, "<complete>"]);
+    expect(bridge.names().at(-1)).toBe("emit session-context-updated");
+    expect(bridge.emitted("session-context-updated")).toEqual([context]);
   });
 
   it("keeps the order when the popup gets ready while pieces arrive", async () => {

@@ -4,6 +4,7 @@
 import type { Config } from "../../settings/config";
 import type { AskBridge } from "../bridge";
 import { ListenerSet } from "../bridge";
+import type { PageEventName, PageEvents } from "../events";
 import type { AIMessage } from "../session";
 import { AnswerFailure, EMPTY_ANSWER_SENTENCE, ERROR_LINE_PREFIX, SILENCE_SENTENCE, describeFailure, isAbortError, sentenceFor } from "./failures";
 import type { ChatTransport } from "./providers";
@@ -46,6 +47,8 @@ class Answer {
   ended = false;
   completeSent = false;
   heldTokens: string[] = [];
+  // Other events for the popup, sent after the held pieces and the end.
+  heldEvents: Array<() => Promise<void>> = [];
   fullText = "";
   // Every send of this answer goes through one chain, so the popup gets them in order even when
   // "popup-ready" flushes held pieces while new ones arrive.
@@ -62,6 +65,7 @@ class Answer {
     this.cancelled = true;
     this.streaming = false;
     this.heldTokens = [];
+    this.heldEvents = [];
     this.abort.abort();
   }
 }
@@ -227,7 +231,23 @@ export class AnswerPipeline {
   #flush(answer: Answer): Promise<void> {
     const held = answer.heldTokens.splice(0);
     for (const token of held) void answer.send(() => this.#bridge.emit("stream-token", { token }));
-    return answer.ended ? this.#sendComplete(answer) : answer.send(async () => {});
+    const end = answer.ended ? this.#sendComplete(answer) : answer.send(async () => {});
+    for (const event of answer.heldEvents.splice(0)) void answer.send(event);
+    return end;
+  }
+
+  /**
+   * Sends an event to the current answer's popup, in order after its pieces, once the popup
+   * listens: an answer can end before its popup has loaded, and an event sent then is lost.
+   * Nothing is sent when there is no answer or its popup never comes.
+   */
+  emitToPopup<K extends PageEventName>(name: K, payload: PageEvents[K]): Promise<void> {
+    const answer = this.#current;
+    if (!answer || answer.cancelled) return Promise.resolve();
+    const event = () => this.#bridge.emit(name, payload);
+    if (answer.popupReady) return answer.send(event);
+    answer.heldEvents.push(event);
+    return Promise.resolve();
   }
 
   #sendComplete(answer: Answer): Promise<void> {
