@@ -1,5 +1,6 @@
 import { render } from "@testing-library/react";
 import { renderToStaticMarkup } from "react-dom/server";
+import { tests } from "commonmark-spec";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { splitBlocks } from "./blocks";
 import { MARKDOWN_CORPUS } from "./corpus";
@@ -33,18 +34,36 @@ function prefixes(text: string, step = 1): string[] {
   return out;
 }
 
+// The specification's examples by section; it writes tabs as arrows.
+const SPEC_SECTIONS = new Map<string, Array<{ number: number; markdown: string }>>();
+for (const { section, number, markdown } of tests) {
+  const examples = SPEC_SECTIONS.get(section) ?? [];
+  examples.push({ number, markdown: markdown.replaceAll("\u2192", "\t") });
+  SPEC_SECTIONS.set(section, examples);
+}
+
+// Every prefix of `text`, as a stream shows it: split alike whether extended or split afresh, and
+// rendered block by block as the whole text renders.
+function expectStreamedAsWhole(text: string, name: string): void {
+  let split = splitBlocks("");
+  for (const prefix of prefixes(text)) {
+    const where = `${name} ${JSON.stringify(prefix)}`;
+    split = splitBlocks(prefix, split);
+    expect(split.blocks, where).toEqual(splitBlocks(prefix).blocks);
+    expect(split.blocks.join(""), where).toBe(prefix);
+    // A single block is the whole render itself.
+    if (split.blocks.length > 1) expect(byBlocks(prefix), where).toBe(whole(prefix));
+  }
+}
+
 describe("block split", () => {
-  it.each(MARKDOWN_CORPUS.map((text, index) => [index, text]))("answer %i renders as the whole text does", (_, text) => {
-    for (const prefix of prefixes(text)) expect(byBlocks(prefix), JSON.stringify(prefix)).toBe(whole(prefix));
+  it.each(MARKDOWN_CORPUS.map((text, index) => [index, text]))("answer %i streams as the whole text renders", (index, text) => {
+    expectStreamedAsWhole(text, `answer ${index}`);
   });
 
-  it.each(MARKDOWN_CORPUS.map((text, index) => [index, text]))("answer %i splits alike when extended", (_, text) => {
-    let split = splitBlocks("");
-    for (const prefix of prefixes(text)) {
-      split = splitBlocks(prefix, split);
-      expect(split.blocks, JSON.stringify(prefix)).toEqual(splitBlocks(prefix).blocks);
-      expect(split.blocks.join("")).toBe(prefix);
-    }
+  // One case per section keeps each case short, so the test worker is never blocked for long.
+  it.each([...SPEC_SECTIONS])("the CommonMark examples of %s stream as the whole text renders", (_, examples) => {
+    for (const { number, markdown } of examples) expectStreamedAsWhole(markdown, `example ${number}`);
   });
 
   it.each([
@@ -52,7 +71,17 @@ describe("block split", () => {
     ["a fence with blank lines", "```\nx\n\ny\n```\n\nz", ["```\nx\n\ny\n```\n\n", "z"]],
     ["a loose list", "- a\n\n- b\n\nc", ["- a\n\n- b\n\n", "c"]],
     ["a definition anywhere", "a\n\nb\n\n[r]: https://x.y", ["a\n\nb\n\n[r]: https://x.y"]],
+    ["a definition in a quote", "[^1]\n\n> [^1]: note", ["[^1]\n\n> [^1]: note"]],
+    ["a definition after a list item's fence", "[r]\n\n- a\n  ```\n[r]: /u", ["[r]\n\n- a\n  ```\n[r]: /u"]],
+    ["a definition after HTML holding a fence", "[r]\n\n<div>\n```\n\n[r]: /u", ["[r]\n\n<div>\n```\n\n[r]: /u"]],
   ])("keeps %s whole", (_, text, blocks) => {
+    expect(splitBlocks(text).blocks).toEqual(blocks);
+  });
+
+  it.each([
+    ["code that looks like a definition", "```py\nif a[0]:\n```\n\nb", ["```py\nif a[0]:\n```\n\n", "b"]],
+    ["every kind of line ending", "a\r\n\r\nb\r\rc\n\nd", ["a\r\n\r\n", "b\r\r", "c\n\n", "d"]],
+  ])("splits %s", (_, text, blocks) => {
     expect(splitBlocks(text).blocks).toEqual(blocks);
   });
 });
