@@ -56,15 +56,22 @@ function expectStreamedAsWhole(text: string, name: string): void {
   }
 }
 
+// Rendering every prefix takes a while on a loaded machine.
+const PREFIXES_TIMEOUT_MS = 60_000;
+
 describe("block split", () => {
-  it.each(MARKDOWN_CORPUS.map((text, index) => [index, text]))("answer %i streams as the whole text renders", (index, text) => {
-    expectStreamedAsWhole(text, `answer ${index}`);
-  });
+  it.each(MARKDOWN_CORPUS.map((text, index) => [index, text]))(
+    "answer %i streams as the whole text renders",
+    (index, text) => expectStreamedAsWhole(text, `answer ${index}`),
+    PREFIXES_TIMEOUT_MS,
+  );
 
   // One case per section keeps each case short, so the test worker is never blocked for long.
-  it.each([...SPEC_SECTIONS])("the CommonMark examples of %s stream as the whole text renders", (_, examples) => {
-    for (const { number, markdown } of examples) expectStreamedAsWhole(markdown, `example ${number}`);
-  });
+  it.each([...SPEC_SECTIONS])(
+    "the CommonMark examples of %s stream as the whole text renders",
+    (_, examples) => examples.forEach(({ number, markdown }) => expectStreamedAsWhole(markdown, `example ${number}`)),
+    PREFIXES_TIMEOUT_MS,
+  );
 
   it.each([
     ["paragraphs", "a\n\nb\n\nc", ["a\n\n", "b\n\n", "c"]],

@@ -104,6 +104,9 @@ function scan(text: string): string[] | null {
   return blocks;
 }
 
+// Not startsWith, which walks a text built piece by piece (a rope) one character at a time.
+const extendsText = (text: string, prefix: string) => text.length >= prefix.length && text.slice(0, prefix.length) === prefix;
+
 const whole = (text: string): BlockSplit => ({ text, blocks: [text], whole: true });
 
 function fresh(text: string): BlockSplit {
@@ -117,11 +120,11 @@ function fresh(text: string): BlockSplit {
  * and a definition, once seen, stays.
  */
 export function splitBlocks(text: string, previous?: BlockSplit): BlockSplit {
-  if (!previous || !text.startsWith(previous.text)) return fresh(text);
+  if (!previous || !extendsText(text, previous.text)) return fresh(text);
   if (previous.whole) return whole(text);
   const { blocks } = previous;
   if (blocks.length < 3) return fresh(text);
   const offset = previous.text.length - blocks[blocks.length - 1].length - blocks[blocks.length - 2].length;
   const tail = scan(text.slice(offset));
-  return tail ? { text, blocks: [...blocks.slice(0, -2), ...tail], whole: false } : whole(text);
+  return tail ? { text, blocks: blocks.slice(0, -2).concat(tail), whole: false } : whole(text);
 }
