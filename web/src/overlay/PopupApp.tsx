@@ -118,7 +118,8 @@ export function PopupApp() {
     run("reply", [() => storeReplyContext(received.current), () => emit("reply-requested", {}), closeOwnWindow]);
 
   const content = answer === "" ? WAITING_TEXT : answer;
-  console.log("[Popup] Render state:", { content: answer.slice(0, 50), isStreaming });
+  // As JSON: the web view's console output writes an object as "[object Object]".
+  console.log("[Popup] Render state:", JSON.stringify({ content: answer.slice(0, 50), isStreaming }));
   return (
     <div className="h-screen w-screen" data-page="popup">
       <ResponsePopup
