@@ -42,11 +42,16 @@ for (const { section, number, markdown } of tests) {
   SPEC_SECTIONS.set(section, examples);
 }
 
+// A test worker kept busy for about 30 s cannot report to vitest, which then fails the whole run;
+// the long cases let it through between steps.
+const letWorkerReport = () => new Promise((resolve) => setImmediate(resolve));
+
 // Every prefix of `text`, as a stream shows it: split alike whether extended or split afresh, and
 // rendered block by block as the whole text renders.
-function expectStreamedAsWhole(text: string, name: string): void {
+async function expectStreamedAsWhole(text: string, name: string): Promise<void> {
   let split = splitBlocks("");
   for (const prefix of prefixes(text)) {
+    await letWorkerReport();
     const where = `${name} ${JSON.stringify(prefix)}`;
     split = splitBlocks(prefix, split);
     expect(split.blocks, where).toEqual(splitBlocks(prefix).blocks);
@@ -56,20 +61,22 @@ function expectStreamedAsWhole(text: string, name: string): void {
   }
 }
 
-// Rendering every prefix takes a while on a loaded machine.
-const PREFIXES_TIMEOUT_MS = 60_000;
+// Rendering every prefix, or every 25th of 20,000 pieces, takes a while on a loaded machine.
+const PREFIXES_TIMEOUT_MS = 120_000;
 
 describe("block split", () => {
   it.each(MARKDOWN_CORPUS.map((text, index) => [index, text]))(
     "answer %i streams as the whole text renders",
-    (index, text) => expectStreamedAsWhole(text, `answer ${index}`),
+    async (index, text) => expectStreamedAsWhole(text, `answer ${index}`),
     PREFIXES_TIMEOUT_MS,
   );
 
   // One case per section keeps each case short, so the test worker is never blocked for long.
   it.each([...SPEC_SECTIONS])(
     "the CommonMark examples of %s stream as the whole text renders",
-    (_, examples) => examples.forEach(({ number, markdown }) => expectStreamedAsWhole(markdown, `example ${number}`)),
+    async (_, examples) => {
+      for (const { number, markdown } of examples) await expectStreamedAsWhole(markdown, `example ${number}`);
+    },
     PREFIXES_TIMEOUT_MS,
   );
 
@@ -106,7 +113,7 @@ describe("streaming", () => {
     expect(rendered.filter((block) => block.startsWith("Second"))).toEqual(["Second", "Second grows", "Second grows\n\n"]);
   });
 
-  it("streams a 20,000-piece answer with tables and code, each finished block rendered once", () => {
+  it("streams a 20,000-piece answer with tables and code, each finished block rendered once", async () => {
     const section = (n: number) =>
       `## Part ${n}\n\nSome **text** for part ${n}.\n\n| k | v |\n|---|---|\n| ${n} | ${n * 2} |\n\n\`\`\`js\nlet x = ${n};\n\nx++;\n\`\`\`\n\n`;
     let answer = "";
@@ -118,12 +125,13 @@ describe("streaming", () => {
     let renders = 0;
     const { container, rerender } = render(<StreamingMarkdown text="" theme="dark" />);
     let text = "";
-    pieces.forEach((piece, index) => {
+    for (const [index, piece] of pieces.entries()) {
       text += piece;
-      if (index % 25 !== 24 && index !== pieces.length - 1) return;
+      if (index % 25 !== 24 && index !== pieces.length - 1) continue;
       renders++;
       rerender(<StreamingMarkdown text={text} theme="dark" />);
-    });
+      await letWorkerReport();
+    }
     expect(container.innerHTML).toBe(whole(answer));
     expect(container.querySelectorAll("table")).toHaveLength(answer.split("| k | v |").length - 1);
     const finished = splitBlocks(answer).blocks;
@@ -135,5 +143,5 @@ describe("streaming", () => {
     }
     // Besides its own growth, each render draws only the open block and the one it just finished.
     expect(rendered.length).toBeLessThanOrEqual(finished.length + 2 * renders);
-  }, 60_000);
+  }, PREFIXES_TIMEOUT_MS);
 });
