@@ -177,7 +177,7 @@ describe("popup keys", () => {
 describe("popup stream", () => {
   const renders = () => vi.mocked(console.log).mock.calls.filter(([line]) => line === "[Popup] Render state:").length;
   const whole = (answer: string) => renderToStaticMarkup(<MarkdownBlock text={answer} theme="dark" />);
-  // An answer as a model writes it, cut into pieces of one to five characters.
+  // An answer as a model writes it: headings, emphasis, links, code, lists and tables.
   const ANSWER = Array.from(
     { length: 40 },
     (_, n) => `## Step ${n}\n\nSome **bold** text, a [link](https://example.com/${n}) and \`code\`.\n\n- one\n- two\n\n| a | b |\n|---|---|\n| ${n} | x |\n\n`,
