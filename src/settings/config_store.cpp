@@ -95,8 +95,10 @@ std::filesystem::path kept_name(const std::filesystem::path& path) {
   }
 }
 
+// Only a file is kept: a folder in its place fails every command as it is.
 std::optional<UnreadableConfig> unreadable_config_at(const std::filesystem::path& path) {
-  if (!present(path)) return std::nullopt;
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(path, ignored)) return std::nullopt;
   auto cause = unreadable_cause(path);
   if (!cause) return std::nullopt;
   return UnreadableConfig{std::move(*cause), kept_name(path)};

@@ -428,8 +428,7 @@ class ConfigStoreUnreadable : public ConfigStore, public testing::WithParamInter
 
 // A file that cannot be loaded is not taken for a fresh install and lost: the first save keeps it.
 TEST_P(ConfigStoreUnreadable, TheFirstSaveKeepsTheOldFileBeside) {
-  const std::string saved = config_to_pretty_json(sample("old-key"));
-  const std::string contents = GetParam().contents.empty() ? saved.substr(0, saved.size() / 2) : GetParam().contents;
+  const std::string& contents = GetParam().contents;
   write_all(home.config_file(), contents);
   fs::permissions(home.config_file(), fs::perms(0644));
   const fs::path kept = home.settings_folder() / "config.json.unreadable";
@@ -459,7 +458,8 @@ TEST_P(ConfigStoreUnreadable, TheFirstSaveKeepsTheOldFileBeside) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConfigStoreUnreadable,
-    testing::Values(UnreadableCase{"Truncated", "", "EOF while parsing a string at line 8 column 17"},
+    testing::Values(UnreadableCase{"Truncated", "{\n  \"apiKey\": \"old-key\",\n  \"personality\": \"bal",
+                                   "EOF while parsing a string at line 3 column 21"},
                     UnreadableCase{"NotUtf8", "{\"apiKey\":\"\xFF\"}", "stream did not contain valid UTF-8"},
                     UnreadableCase{"WrongType", R"({"apiKey":"k","personality":"p","hotkey":"h","launchOnStartup":1})",
                                    "invalid type: integer `1`, expected a boolean at line 1 column 64"}),

@@ -227,7 +227,8 @@ TEST_F(SingleInstanceTest, RootsFilesInTheRuntimeFolderStillGiveOneInstance) {
     ::chmod(socket_path().c_str(), 0600);
   }
   const auto as_plain_user = [](const std::function<int()>& body) {
-    return spawn([&] { return ::setgroups(0, nullptr) != 0 || ::setgid(plain) != 0 || ::setuid(plain) != 0 ? 20 : body(); });
+    return spawn(
+        [&] { return ::setgroups(0, nullptr) != 0 || ::setgid(plain) != 0 || ::setuid(plain) != 0 ? 20 : body(); });
   };
 
   int ready[2];
@@ -246,7 +247,9 @@ TEST_F(SingleInstanceTest, RootsFilesInTheRuntimeFolderStillGiveOneInstance) {
   ::close(ready[1]);
   const bool first_is_running = ::read(ready[0], &byte, 1) == 1;
   ::close(ready[0]);
-  if (first_is_running) EXPECT_EQ(exit_code(as_plain_user([&] { return second_launch(cwd); })), 0);
+  if (first_is_running) {
+    EXPECT_EQ(exit_code(as_plain_user([&] { return second_launch(cwd); })), 0);
+  }
   EXPECT_EQ(exit_code(first_launch), 0);
   EXPECT_TRUE(fs::exists(runtime.path() / (kName + "-65534") / (kName + "-sim.lock")));
   struct stat lock_info {};
