@@ -345,14 +345,23 @@ namespace {
 TEST_F(ConfigStore, KilledSavesLeaveOnlyTheSettingsFile) {
   ASSERT_TRUE(save_config(sample("key-before")).ok());
   std::mt19937 random(std::random_device{}());
-  std::uniform_int_distribution<int> moment_us(0, 3000);
-  for (int kill = 0; kill < 300; ++kill) {
+  std::uniform_int_distribution<int> moment_us(0, 2000);
+  for (int kill = 0; kill < 100; ++kill) {
+    int saving[2];
+    ASSERT_EQ(::pipe(saving), 0);
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::dup2(::open("/dev/null", O_WRONLY), STDOUT_FILENO);
-      for (int n = 0;; ++n) (void)save_config(sample("key-" + std::to_string(n)));
+      (void)save_config(sample("key-0"));
+      if (::write(saving[1], "x", 1) != 1) ::_exit(1);
+      for (int n = 1;; ++n) (void)save_config(sample("key-" + std::to_string(n)));
     }
+    ::close(saving[1]);
+    // The kill falls inside the loop of saves, whatever the start of the child cost.
+    char byte;
+    ASSERT_EQ(::read(saving[0], &byte, 1), 1);
+    ::close(saving[0]);
     std::this_thread::sleep_for(std::chrono::microseconds(moment_us(random)));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
