@@ -256,6 +256,8 @@ export function useSettingsApp() {
     try {
       await writeConfig(record);
       console.log("Config saved successfully");
+      // The save has kept the old file; a later "Reset Setup" has nothing to explain.
+      setUnreadableSettings(null);
       await announceConfigUpdated();
       console.log("Config updated event emitted");
     } catch (error) {
