@@ -222,6 +222,7 @@ void drain_buffered(Body& body, Bytes& reply) {
   if (!G_IS_POLLABLE_INPUT_STREAM(body.stream.get())) return;
   auto* pollable = G_POLLABLE_INPUT_STREAM(body.stream.get());
   if (!g_pollable_input_stream_can_poll(pollable)) return;
+  reply.reserve(max_reply_size + 1);  // one allocation, room for the flag byte
   while (reply.size() < max_reply_size) {
     const std::size_t filled = reply.size();
     reply.resize(filled + body_piece_size);
