@@ -225,6 +225,8 @@ export class FakeProviders {
       if (index > 0 && scenario.delayMs > 0) await pause(scenario.delayMs);
       if (res.destroyed) return;
       wire.token(sse, token, index, state);
+      // When each piece left, on the clock of the bench's time.monotonic() (CLOCK_MONOTONIC).
+      (record.tokenSentAt ??= []).push(Number(process.hrtime.bigint()) / 1e9);
     }
 
     if (scenario.kind === "stall") return gone; // holds the connection until the client lets go

@@ -255,26 +255,29 @@ TEST_F(HttpServiceTest, AnswersEachPieceOfAStreamAsItArrives) {
 }
 
 TEST_F(HttpServiceTest, AReadHandsOverEverythingAlreadyBuffered) {
-  const Json response = open(config(server_.url("/stream")));
-  const Json rid = {{"rid", response["rid"]}};
-  std::string sent;
-  for (int i = 0; i < 500; ++i) {
-    const std::string event = "data: {\"delta\":\"token " + std::to_string(i) + "\"}\n\n";
-    server_.write_piece(event);
-    sent += event;
-  }
-  server_.wait_written(sent.size());
-  const ReplyValue burst = call("fetch_read_body", rid);
-  ASSERT_EQ(burst.kind, ReplyValue::Kind::bytes) << burst.error;
-  const std::string received(burst.bytes.begin(), burst.bytes.end() - 1);
-  EXPECT_EQ(received.size(), sent.size());
-  EXPECT_TRUE(received == sent);
-  EXPECT_EQ(burst.bytes.back(), 0);
+  TestHttpServer tls(true);
+  for (TestHttpServer* host : {&server_, &tls}) {
+    const Json response = open(config(host->url("/stream")));
+    const Json rid = {{"rid", response["rid"]}};
+    std::string sent;
+    for (int i = 0; i < 500; ++i) {
+      const std::string event = "data: {\"delta\":\"token " + std::to_string(i) + "\"}\n\n";
+      host->write_piece(event);
+      sent += event;
+    }
+    host->wait_written(sent.size());
+    const ReplyValue burst = call("fetch_read_body", rid);
+    ASSERT_EQ(burst.kind, ReplyValue::Kind::bytes) << burst.error;
+    const std::string received(burst.bytes.begin(), burst.bytes.end() - 1);
+    EXPECT_EQ(received.size(), sent.size()) << (host->tls() ? "https" : "http");
+    EXPECT_TRUE(received == sent);
+    EXPECT_EQ(burst.bytes.back(), 0);
 
-  // The end behind buffered pieces comes after them, on its own.
-  server_.write_piece("data: last\n\n");
-  server_.end_stream();
-  EXPECT_EQ(read_all(response), "data: last\n\n");
+    // The end behind buffered pieces comes after them, on its own.
+    host->write_piece("data: last\n\n");
+    host->end_stream();
+    EXPECT_EQ(read_all(response), "data: last\n\n");
+  }
 }
 
 TEST_F(HttpServiceTest, ABodyThatBreaksOffHandsOverItsDataThenTheError) {

@@ -2,10 +2,12 @@
 // settled, for the bench. The trigger is a key combination sent through XTEST ("key"), or the
 // line "ready" on stdout, after which the caller starts what it measures ("watch").
 //
-//   ovra_bench_probe key ctrl+alt+k X Y W H      ovra_bench_probe watch X Y W H
+//   ovra_bench_probe key ctrl+alt+k X Y W H [QUIET]      ovra_bench_probe watch X Y W H [QUIET]
 //
-// Prints "trigger T first T settled T frames N" with CLOCK_MONOTONIC seconds (Python's
-// time.monotonic()), or "trigger T first none" when nothing changed. First = the first frame in
+// It stops once the area has not changed for QUIET seconds (default 1). Prints "trigger T first T
+// settled T changes T,T,..." with CLOCK_MONOTONIC seconds (Python's time.monotonic()), the changes
+// being the times of every frame that differed from the one before, or "trigger T first none"
+// when nothing changed. First = the first frame in
 // which the changed area differs from the background; settled = from then on every frame is within
 // 0.5 % of the last frame (the final look). The changed area is the bounding box of the pixels that
 // differ between the background and the final look. Every second pixel in each direction is sampled.
@@ -35,9 +37,8 @@ constexpr int channel_tolerance = 24;
 constexpr double settled_fraction = 0.005;
 // A change smaller than this share of the area (a blinking caret) does not delay the end.
 constexpr double quiet_fraction = 0.0005;
-constexpr double quiet_seconds = 1.0;
-constexpr double longest_seconds = 15.0;
-constexpr std::size_t most_frames = 400;
+constexpr double longest_seconds = 30.0;
+constexpr std::size_t most_frames = 600;
 
 double now() {
   timespec t{};
@@ -149,10 +150,11 @@ struct DisplayClose {
 int run(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   const int first_number = mode == "key" ? 3 : 2;
-  if ((mode != "key" && mode != "watch") || argc != first_number + 4) {
-    std::fprintf(stderr, "usage: %s key COMBINATION X Y W H | watch X Y W H\n", argv[0]);
+  if ((mode != "key" && mode != "watch") || argc < first_number + 4 || argc > first_number + 5) {
+    std::fprintf(stderr, "usage: %s key COMBINATION X Y W H [QUIET] | watch X Y W H [QUIET]\n", argv[0]);
     return 2;
   }
+  const double quiet_seconds = argc == first_number + 5 ? std::atof(argv[first_number + 4]) : 1.0;
   const Area area{std::atoi(argv[first_number]), std::atoi(argv[first_number + 1]), std::atoi(argv[first_number + 2]),
                   std::atoi(argv[first_number + 3])};
   const std::unique_ptr<Display, DisplayClose> display(XOpenDisplay(nullptr));
@@ -203,8 +205,9 @@ int run(int argc, char** argv) {
   const long tolerated = static_cast<long>(settled_fraction * static_cast<double>(box.area()));
   std::size_t settled = frames.size() - 1;
   while (settled > first && differing(frames[settled - 1], final_look, grabber.columns(), box) <= tolerated) --settled;
-  std::printf("trigger %.6f first %.6f settled %.6f frames %zu\n", trigger, frames[first].at, frames[settled].at,
-              frames.size());
+  std::printf("trigger %.6f first %.6f settled %.6f changes ", trigger, frames[first].at, frames[settled].at);
+  for (std::size_t i = 1; i < frames.size(); ++i) std::printf(i == 1 ? "%.6f" : ",%.6f", frames[i].at);
+  std::printf("\n");
   return 0;
 }
 
