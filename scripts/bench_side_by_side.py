@@ -65,14 +65,22 @@ class Program:
 
 
 def probe(desktop, tools, *args):
-    """Runs the screen probe; (trigger, first, settled, changes) or None when nothing changed."""
+    """Runs the screen probe; (trigger, first, settled) or None when nothing changed."""
     return parse_probe(desktop.run([os.path.join(tools, "ovra_bench_probe"), *map(str, args)], timeout=60))
 
 
 def watch(desktop, tools, area, quiet_s):
-    """The probe watching `area` until it has been still for quiet_s; it prints "ready" first."""
+    """The probe watching `area`, once it has printed "ready"; it ends when its stdin is closed and
+    the area has been still for quiet_s."""
     argv = [os.path.join(tools, "ovra_bench_probe"), "watch", *map(str, area), str(quiet_s)]
-    return subprocess.Popen(argv, env=desktop.env, stdout=subprocess.PIPE, text=True, stdin=subprocess.DEVNULL)
+    watcher = subprocess.Popen(argv, env=desktop.env, stdout=subprocess.PIPE, stdin=subprocess.PIPE, text=True)
+    watcher.stdout.readline()
+    return watcher
+
+
+def watched(watcher):
+    """Closes the watch's stdin (communicate does) and parses what it saw."""
+    return parse_probe(watcher.communicate(timeout=120)[0])
 
 
 def parse_probe(line):
@@ -80,19 +88,17 @@ def parse_probe(line):
     values = dict(zip(words[::2], words[1::2]))
     if values.get("first") in (None, "none"):
         return None
-    changes = [float(at) for at in values.get("changes", "").split(",") if at]
-    return float(values["trigger"]), float(values["first"]), float(values["settled"]), changes
+    return float(values["trigger"]), float(values["first"]), float(values["settled"])
 
 
 def watch_start(desktop, tools, program):
     """Starts the program while the probe watches the whole screen: start to first paint and to
     the final look of its main window, in ms."""
     watcher = watch(desktop, tools, (0, 0, *SCREEN), START_QUIET_S)
-    watcher.stdout.readline()  # "ready": the background is taken
     started = time.monotonic()
     program.start(desktop)
-    result = parse_probe(watcher.communicate(timeout=90)[0])
     program.wait_ready()
+    result = watched(watcher)
     if result:
         program.add("start to main window first paint", (result[1] - started) * 1000)
         program.add("start to main window content final", (result[2] - started) * 1000)
@@ -121,37 +127,34 @@ def open_and_close(desktop, tools, program):
     wait_until(lambda: not program.windows(program.card), timeout=10, what=f"{program.name}'s card gone")
     program.add("CPU per card open and close (host + web)", (cpu_seconds(program.pids()) - before) * 1000)
     if result:
-        trigger, first, settled, _ = result
+        trigger, first, settled = result
         program.add("hotkey to card first paint", (first - trigger) * 1000)
         program.add("hotkey to card settled", (settled - trigger) * 1000)
 
 
 def relay(desktop, tools, fake, ovra, pieces, delay_ms):
-    """One answer of `pieces` pieces `delay_ms` apart: from the fake's first piece to the popup's
-    final look, and each piece's delay from its send to the next change on screen."""
+    """One answer of `pieces` pieces `delay_ms` apart: the popup's final look after the fake's first
+    and last piece, and each piece's delay to its console line in the popup while it logs them."""
     fake.set_scenario("openai", "normal", tokens=[f"word{n} " for n in range(pieces)], delayMs=delay_ms)
     desktop.mouse_move(*POINTER)
+    asked_after = len(fake.requests())
     mark, _ = ask(desktop, ovra.app, "More")
     # ask() pressed Return already: the watch starts while the screenshot and spinner run.
     watcher = watch(desktop, tools, (*POINTER, SCREEN[0] - POINTER[0], SCREEN[1] - POINTER[1]), 1.5)
-    watcher.stdout.readline()
-    result = parse_probe(watcher.communicate(timeout=120)[0])
-    record = [r for r in fake.requests("openai") if r.get("tokenSentAt")][-1]
-    sent = record["tokenSentAt"]
+    answered = wait_until(lambda: [r for r in fake.requests("openai") if r["finished"] and r.get("tokenSentAt")
+                                   and r["id"] > asked_after], timeout=120, what="the answer sent")
+    # The popup's page has taken the end event, which follows the last piece; its final look follows.
+    ovra.app.wait_for_output(r"STREAM COMPLETE", timeout=180, start=mark)
+    result = watched(watcher)
+    sent = answered[-1]["tokenSentAt"]
     desktop.key("Escape")
     fake.set_scenario("openai", "normal")
-    if not result or len(sent) != pieces:
-        return None
-    _, _, settled, changes = result
-    delays = []
-    for at in sent:
-        later = [change for change in changes if change >= at]
-        if later:
-            delays.append((later[0] - at) * 1000)
+    if not result:
+        return None, f"the popup's area did not change ({len(sent)} of {pieces} pieces sent)"
     lines = [at for line, at in zip(ovra.app.lines(start=mark), ovra.app.arrivals(start=mark))
              if "Received stream-token" in line]
     console = [(line_at - sent_at) * 1000 for line_at, sent_at in zip(lines, sent)] if len(lines) == pieces else []
-    return (settled - sent[0]) * 1000, delays, console
+    return ((result[2] - sent[0]) * 1000, (result[2] - sent[-1]) * 1000, console), None
 
 
 def ratio(value, reference):
@@ -228,17 +231,15 @@ def main():
 
             print("token relay (Ovra):")
             for pieces, delay_ms, what in ((args.burst, 0, "sent at once"), (args.paced, 10, "at 100 per second")):
-                measured = relay(desktop, tools, fake, ovra, pieces, delay_ms)
-                if not measured:
-                    print(f"  {pieces} pieces {what}: not measured (no final look or pieces missing)")
+                measured, failure = relay(desktop, tools, fake, ovra, pieces, delay_ms)
+                if failure:
+                    print(f"  {pieces} pieces {what}: not measured: {failure}")
                     continue
-                all_shown, delays, console = measured
-                line = f"  {pieces} pieces {what}: first piece sent to all shown {all_shown:.0f} ms"
-                if delays:
-                    line += (f"; piece sent to next screen change median {statistics.median(delays):.0f} ms, "
-                             f"p95 {p95(delays):.0f} ms")
+                after_first, after_last, console = measured
+                line = (f"  {pieces} pieces {what}: all shown {after_first:.0f} ms after the first was sent, "
+                        f"{after_last:.0f} ms after the last")
                 if console:
-                    line += f"; to its console line median {statistics.median(console):.0f} ms"
+                    line += f"; piece sent to its console line median {statistics.median(console):.0f} ms"
                 print(line)
                 time.sleep(1)
         finally:

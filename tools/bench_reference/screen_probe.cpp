@@ -1,12 +1,12 @@
 // Watches an area of the screen after a trigger and prints when it first changed and when it
 // settled, for the bench. The trigger is a key combination sent through XTEST ("key"), or the
-// line "ready" on stdout, after which the caller starts what it measures ("watch").
+// line "ready" on stdout, after which the caller starts what it measures ("watch"); a watch also
+// goes on until the caller closes the probe's standard input.
 //
 //   ovra_bench_probe key ctrl+alt+k X Y W H [QUIET]      ovra_bench_probe watch X Y W H [QUIET]
 //
 // It stops once the area has not changed for QUIET seconds (default 1). Prints "trigger T first T
-// settled T changes T,T,..." with CLOCK_MONOTONIC seconds (Python's time.monotonic()), the changes
-// being the times of every frame that differed from the one before, or "trigger T first none"
+// settled T" with CLOCK_MONOTONIC seconds (Python's time.monotonic()), or "trigger T first none"
 // when nothing changed. First = the first frame in
 // which the changed area differs from the background; settled = from then on every frame is within
 // 0.5 % of the last frame (the final look). The changed area is the bounding box of the pixels that
@@ -15,6 +15,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <time.h>
@@ -37,8 +38,11 @@ constexpr int channel_tolerance = 24;
 constexpr double settled_fraction = 0.005;
 // A change smaller than this share of the area (a blinking caret) does not delay the end.
 constexpr double quiet_fraction = 0.0005;
-constexpr double longest_seconds = 30.0;
-constexpr std::size_t most_frames = 600;
+constexpr double longest_seconds = 180.0;
+// Frames kept in memory: the first ones (for the first paint) and the latest (for settling); a
+// long watch drops those in between.
+constexpr std::size_t most_frames = 500;
+constexpr std::size_t first_frames_kept = 150;
 
 double now() {
   timespec t{};
@@ -143,6 +147,14 @@ void send_keys(Display* display, const std::string& combination) {
   XFlush(display);
 }
 
+// True once the caller has closed our standard input, or gave none that stays open.
+bool input_closed() {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  if (poll(&input, 1, 0) <= 0) return false;
+  char byte = 0;
+  return (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 || read(STDIN_FILENO, &byte, 1) <= 0;
+}
+
 struct DisplayClose {
   void operator()(Display* display) const { XCloseDisplay(display); }
 };
@@ -173,14 +185,17 @@ int run(int argc, char** argv) {
   }
   const double trigger = now();
   double last_change = trigger;
-  while (now() - trigger < longest_seconds && frames.size() < most_frames) {
+  bool released = mode == "key";
+  while (now() - trigger < longest_seconds) {
     Frame frame = grabber.grab();
     const long changed = differing(frame, frames.back(), grabber.columns(), whole);
     if (changed > 0) {
       if (changed >= quiet_pixels) last_change = frame.at;
+      if (frames.size() == most_frames) frames.erase(frames.begin() + first_frames_kept);
       frames.push_back(std::move(frame));
     } else if (frames.size() > 1 && frame.at - last_change > quiet_seconds) {
-      break;
+      released = released || input_closed();
+      if (released) break;
     }
     usleep(1000);
   }
@@ -205,9 +220,7 @@ int run(int argc, char** argv) {
   const long tolerated = static_cast<long>(settled_fraction * static_cast<double>(box.area()));
   std::size_t settled = frames.size() - 1;
   while (settled > first && differing(frames[settled - 1], final_look, grabber.columns(), box) <= tolerated) --settled;
-  std::printf("trigger %.6f first %.6f settled %.6f changes ", trigger, frames[first].at, frames[settled].at);
-  for (std::size_t i = 1; i < frames.size(); ++i) std::printf(i == 1 ? "%.6f" : ",%.6f", frames[i].at);
-  std::printf("\n");
+  std::printf("trigger %.6f first %.6f settled %.6f\n", trigger, frames[first].at, frames[settled].at);
   return 0;
 }
 
