@@ -19,7 +19,6 @@ import sys
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "scripts"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "integration"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "fakes"))
 
@@ -144,7 +143,7 @@ def relay(desktop, tools, fake, ovra, pieces, delay_ms):
     answered = wait_until(lambda: [r for r in fake.requests("openai") if r["finished"] and r.get("tokenSentAt")
                                    and r["id"] > asked_after], timeout=120, what="the answer sent")
     # The popup's page has taken the end event, which follows the last piece; its final look follows.
-    ovra.app.wait_for_output(r"STREAM COMPLETE", timeout=180, start=mark)
+    ovra.app.wait_for_output(r"STREAM COMPLETE", timeout=600, start=mark)
     result = watched(watcher)
     sent = answered[-1]["tokenSentAt"]
     desktop.key("Escape")

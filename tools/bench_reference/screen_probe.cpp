@@ -38,7 +38,7 @@ constexpr int channel_tolerance = 24;
 constexpr double settled_fraction = 0.005;
 // A change smaller than this share of the area (a blinking caret) does not delay the end.
 constexpr double quiet_fraction = 0.0005;
-constexpr double longest_seconds = 180.0;
+constexpr double longest_seconds = 900.0;
 // Frames kept in memory: the first ones (for the first paint) and the latest (for settling); a
 // long watch drops those in between.
 constexpr std::size_t most_frames = 500;
