@@ -27,14 +27,10 @@ using SourcePtr = std::unique_ptr<GSource, SourceDestroy>;
 
 bool is_cancelled(const GErrorPtr& error) { return g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED); }
 
-// Closing a response stream that is not at its end would read the rest of it synchronously;
-// closing it with a cancelled cancellable drops the connection instead, without blocking.
-void close_in_background(GObjectPtr<GInputStream> stream) {
+void close_async(GObjectPtr<GInputStream> stream, GCancellable* cancellable) {
   if (!stream) return;
-  auto cancelled = new_cancellable();
-  g_cancellable_cancel(cancelled.get());
   g_input_stream_close_async(
-      stream.release(), G_PRIORITY_DEFAULT, cancelled.get(),
+      stream.release(), G_PRIORITY_DEFAULT, cancellable,
       [](GObject* source, GAsyncResult* result, gpointer) {
         auto owned = adopt(G_INPUT_STREAM(source));
         g_input_stream_close_finish(owned.get(), result, nullptr);
@@ -42,17 +38,17 @@ void close_in_background(GObjectPtr<GInputStream> stream) {
       nullptr);
 }
 
-// At its end the body has been read whole, so closing it neither blocks nor drops the
-// connection, which returns to the session's pool for the next request to the host.
-void close_at_end(GObjectPtr<GInputStream> stream) {
-  g_input_stream_close_async(
-      stream.release(), G_PRIORITY_DEFAULT, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer) {
-        auto owned = adopt(G_INPUT_STREAM(source));
-        g_input_stream_close_finish(owned.get(), result, nullptr);
-      },
-      nullptr);
+// Closing a response stream that is not at its end would read the rest of it synchronously;
+// closing it with a cancelled cancellable drops the connection instead, without blocking.
+void close_in_background(GObjectPtr<GInputStream> stream) {
+  auto cancelled = new_cancellable();
+  g_cancellable_cancel(cancelled.get());
+  close_async(std::move(stream), cancelled.get());
 }
+
+// A body read to its end closes at once and keeps its connection, which returns to the
+// session's pool for the next request to the host (a cancelled close would drop it).
+void close_at_end(GObjectPtr<GInputStream> stream) { close_async(std::move(stream), nullptr); }
 
 Json headers_of(SoupMessage* message) {
   Json headers = Json::array();
@@ -68,8 +64,8 @@ struct Body {
   GObjectPtr<GInputStream> stream;
   GObjectPtr<GCancellable> cancellable = new_cancellable();
   bool reading = false;
-  // Met while draining what was buffered, after data that is handed over first; the next read
-  // answers them.
+  // The end or an error, once read; met while draining, after data handed over first, it
+  // answers the next read.
   bool ended = false;
   std::optional<std::string> failure;
 
