@@ -241,6 +241,10 @@ def main():
                     line += f"; piece sent to its console line median {statistics.median(console):.0f} ms"
                 print(line)
                 time.sleep(1)
+            answers = [r for r in fake.requests("openai") if r.get("tokenSentAt")]
+            # Node's server closes a connection left idle for 5 s, as a provider closes one idle longer.
+            print(f"  connections to the provider for {len(answers)} questions: "
+                  f"{len({r['clientPort'] for r in answers})}")
         finally:
             for program in programs:
                 program.stop()

@@ -185,6 +185,8 @@ export class FakeProviders {
         status: null,
         finished: false,
         closedEarly: false,
+        // Tells the TCP connections apart: requests on one connection share it.
+        clientPort: req.socket.remotePort,
       };
       this.#records.push(record);
       res.on("close", () => {
