@@ -167,7 +167,7 @@ def report(programs):
         for figure in program.figures:
             if figure not in figures:
                 figures.append(figure)
-    print(f"{'figure (median)':<44} {'Ovra':>16} {'WebKit ref':>12} {'GTK ref':>10}  Ovra/WebKit  Ovra/GTK")
+    print(f"{'figure (median)':<46} {'Ovra':>20} {'WebKit ref':>12} {'GTK ref':>10}  Ovra/WebKit  Ovra/GTK")
     for figure in figures:
         unit = "MB" if figure.startswith("memory") else "ms"
 
@@ -182,8 +182,10 @@ def report(programs):
             return f"{value:.0f} {unit}{spread}"
 
         o, w, g = cell(ovra), cell(webkit), cell(gtk)
-        print(f"{figure:<44} {shown(o, ovra.figures.get(figure)):>16} {shown(w):>12} {shown(g):>10}  "
-              f"{ratio(o, w) if o is not None and w else '-':>11}  {ratio(o, g) if o is not None and g else '-':>8}")
+        # The GTK program has no web process: only its screen figures compare.
+        against_gtk = ratio(o, g) if o is not None and g and figure.startswith("hotkey") else "-"
+        print(f"{figure:<46} {shown(o, ovra.figures.get(figure)):>20} {shown(w):>12} {shown(g):>10}  "
+              f"{ratio(o, w) if o is not None and w else '-':>11}  {against_gtk:>8}")
 
 
 def main():
