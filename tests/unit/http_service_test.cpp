@@ -299,12 +299,14 @@ TEST_F(HttpServiceTest, ABodyThatBreaksOffHandsOverItsDataThenTheError) {
   EXPECT_EQ(call("fetch_read_body", rid).error, "no response body with id " + response["rid"].dump());
 }
 
-// A provider answers every question of a session on one connection (and one TLS handshake).
+// A provider answers every question of a session on one connection (and one TLS handshake);
+// questions are POSTs, which libsoup would send on a new connection each.
 TEST_F(HttpServiceTest, RequestsReadToTheirEndShareOneConnection) {
   TestHttpServer tls(true);
+  const Json question_config = {{"method", "POST"}, {"data", bytes_of("{\"stream\":true}")}};
   for (TestHttpServer* host : {&server_, &tls}) {
     for (int question = 0; question < 3; ++question) {
-      const Json answer = open(config(host->url("/stream")));
+      const Json answer = open(config(host->url("/stream"), question_config));
       host->write_piece("data: " + std::to_string(question) + "\n\n");
       host->end_stream();
       EXPECT_EQ(read_all(answer), "data: " + std::to_string(question) + "\n\n");

@@ -119,7 +119,12 @@ class SendOperation {
     SendOperation& self = *op;
     self.message_ = adopt(soup_message_new(self.spec_.method.c_str(), self.spec_.url.c_str()));
     if (!self.message_) return self.fail("invalid URL: " + self.spec_.url);
-    soup_message_add_flags(self.message_.get(), SOUP_MESSAGE_NO_REDIRECT);
+    // libsoup sends a request of a non-idempotent method (a provider's POST) on a new connection
+    // unless it is flagged: one TCP and TLS handshake per question. Flagged, it takes an idle
+    // pooled connection, as a browser's POST does; libsoup checks that the connection is still
+    // open and resends the request only when a reused connection fails before any response.
+    soup_message_add_flags(self.message_.get(),
+                           static_cast<SoupMessageFlags>(SOUP_MESSAGE_NO_REDIRECT | SOUP_MESSAGE_IDEMPOTENT));
     SoupMessageHeaders* headers = soup_message_get_request_headers(self.message_.get());
     for (const auto& header : self.spec_.headers) {
       soup_message_headers_append(headers, header.name.c_str(), header.value.c_str());
