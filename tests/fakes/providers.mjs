@@ -268,6 +268,8 @@ export function startFakeProviders({ port = 0, host = "127.0.0.1", voiceUrl = nu
         else res.destroy();
       });
     });
+    // A provider keeps an idle connection open for minutes; Node's 5 s would close it between questions.
+    server.keepAliveTimeout = 120_000;
     server.once("error", reject);
     server.listen(port, host, () => {
       fake = new FakeProviders(server, voiceUrl);
