@@ -7,10 +7,10 @@
 //
 // It stops once the area has not changed for QUIET seconds (default 1). Prints "trigger T first T
 // settled T" with CLOCK_MONOTONIC seconds (Python's time.monotonic()), or "trigger T first none"
-// when nothing changed. First = the first frame in
-// which the changed area differs from the background; settled = from then on every frame is within
-// 0.5 % of the last frame (the final look). The changed area is the bounding box of the pixels that
-// differ between the background and the final look. Every second pixel in each direction is sampled.
+// when nothing changed. First = the first frame in which the changed area differs from the
+// background; settled = from then on every frame is within 0.5 % of the last frame (the final
+// look). The changed area is the bounding box of the pixels that differ between the background
+// and the final look. Every second pixel in each direction is sampled.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -93,6 +93,10 @@ class ScreenGrabber {
     if (!image_) throw std::runtime_error("XShmCreateImage failed");
     shm_.shmid =
         shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * image_->height, IPC_CREAT | 0600);
+    if (shm_.shmid < 0) {
+      XDestroyImage(image_);
+      throw std::runtime_error("shmget failed");
+    }
     shm_.shmaddr = image_->data = static_cast<char*>(shmat(shm_.shmid, nullptr, 0));
     shm_.readOnly = False;
     XShmAttach(display, &shm_);
