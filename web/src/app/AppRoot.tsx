@@ -1,6 +1,6 @@
 import { useCallback, useRef } from "react";
 import { AskController } from "../ask/AskController";
-import { loadAnswerRequest } from "../ask/pipeline/answerRequest";
+import { loadGeneration } from "../ask/pipeline/loadGeneration";
 import { SettingsApp, type MainScreen } from "./SettingsApp";
 
 // The timer queued from the next frame runs once that frame is painted.
@@ -13,7 +13,7 @@ export function AppRoot() {
   const decided = useRef(false);
   const logScreen = useCallback((screen: MainScreen) => {
     console.log(`[AppRoot] ${decided.current ? "" : "mounted, "}showing ${screen}`);
-    if (!decided.current) afterNextPaint(() => void loadAnswerRequest().catch(() => {}));
+    if (!decided.current) afterNextPaint(() => void loadGeneration().catch(() => {}));
     decided.current = true;
   }, []);
   return (

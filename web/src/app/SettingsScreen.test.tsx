@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { loadAnswerRequest } from "../ask/pipeline/answerRequest";
+import { loadGeneration } from "../ask/pipeline/loadGeneration";
 import type { Config } from "../settings/config";
 import { AppRoot } from "./AppRoot";
 import { installFakeBridge, rejecting, skipMotion, type FakeBridge } from "./fakeBridge";
@@ -9,7 +9,7 @@ import { installFakeBridge, rejecting, skipMotion, type FakeBridge } from "./fak
 vi.mock("../lib/core", () => ({ invoke: vi.fn() }));
 vi.mock("../lib/event", () => ({ emit: vi.fn(), listen: vi.fn() }));
 vi.mock("../ask/AskController", () => ({ AskController: () => null }));
-vi.mock("../ask/pipeline/answerRequest", () => ({ loadAnswerRequest: vi.fn(async () => ({})) }));
+vi.mock("../ask/pipeline/loadGeneration", () => ({ loadGeneration: vi.fn(async () => ({})) }));
 
 const STORED: Config = {
   apiKey: "sk-openai-stored",
@@ -117,9 +117,9 @@ describe("settings screen", () => {
   });
 
   it("loads the AI client once, after the settings have shown", async () => {
-    vi.mocked(loadAnswerRequest).mockClear();
+    vi.mocked(loadGeneration).mockClear();
     await showSettings();
-    await waitFor(() => expect(loadAnswerRequest).toHaveBeenCalledOnce());
+    await waitFor(() => expect(loadGeneration).toHaveBeenCalledOnce());
   });
 
   it("a refused hotkey shows the host's text and keeps the registered one for the next save", async () => {

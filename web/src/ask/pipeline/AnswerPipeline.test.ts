@@ -7,7 +7,7 @@ import { DEFAULT_TOKENS, startFakeProviders, type FakeProviders, type ProviderNa
 import type { Config } from "../../settings/config";
 import { RecordingBridge } from "../testing/recordingBridge";
 import { AnswerPipeline } from "./AnswerPipeline";
-import { loadAnswerRequest } from "./answerRequest";
+import { loadGeneration } from "./loadGeneration";
 import { EMPTY_ANSWER_SENTENCE, OPENROUTER_PAGES, SILENCE_SENTENCE } from "./failures";
 import type { ChatFetch } from "./providers";
 
@@ -33,7 +33,7 @@ let fake: FakeProviders;
 beforeAll(async () => {
   fake = await startFakeProviders();
   // The first answer loads the AI client; its transform here would eat the first test's time.
-  await loadAnswerRequest();
+  await loadGeneration();
 }, 60_000);
 afterAll(() => fake.close());
 afterEach(() => {

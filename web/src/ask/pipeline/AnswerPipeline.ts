@@ -6,7 +6,7 @@ import type { AskBridge } from "../bridge";
 import { ListenerSet } from "../bridge";
 import type { PageEventName, PageEvents } from "../events";
 import type { AIMessage } from "../session";
-import { loadAnswerRequest } from "./answerRequest";
+import { loadGeneration } from "./loadGeneration";
 import { AnswerFailure, EMPTY_ANSWER_SENTENCE, ERROR_LINE_PREFIX, SILENCE_SENTENCE, describeFailure, isAbortError, sentenceFor } from "./failures";
 import type { ChatTransport } from "./providers";
 import { PopupChannel } from "./popupChannel";
@@ -141,7 +141,7 @@ export class AnswerPipeline {
     });
     const transport = { ...this.#transport, fetch: watchdog.watch(this.#transport.fetch) };
     try {
-      const { streamAIResponse } = await loadAnswerRequest();
+      const { streamAIResponse } = await loadGeneration();
       const pieces = streamAIResponse(question, images, settings, answer.abort.signal, history, transport);
       for await (const piece of pieces) {
         if (answer.abort.signal.aborted) break;

@@ -2,8 +2,8 @@
 // script, and the settings need none of them: they load apart, once the settings have shown, so
 // neither the start-up nor the first question waits for them. A question asked before that loads
 // them itself; the module is fetched and run once either way.
-export type AnswerRequest = typeof import("./request");
+export type Generation = typeof import("./generation");
 
-export function loadAnswerRequest(): Promise<AnswerRequest> {
-  return import("./request");
+export function loadGeneration(): Promise<Generation> {
+  return import("./generation");
 }
