@@ -36,22 +36,10 @@ void add_script(WebKitUserContentManager* content, const std::string& source) {
 // Settles the promise that a spare's page waits on before it renders anything.
 constexpr std::string_view shown_script = "window.__OVRA_INTERNALS__&&window.__OVRA_INTERNALS__.shown()";
 
-// Under a compositor a window's pixels outlive the frame that drew them: what the view leaves
-// transparent must be cleared each frame, or every earlier frame shows through beside it.
-gboolean clear_before_drawing(GtkWidget*, cairo_t* cairo, gpointer) {
-  cairo_save(cairo);
-  cairo_set_operator(cairo, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_rgba(cairo, 0, 0, 0, 0);
-  cairo_paint(cairo);
-  cairo_restore(cairo);
-  return FALSE;
-}
-
 void make_transparent(GtkWidget* window, WebKitWebView* view) {
   GdkScreen* screen = gtk_widget_get_screen(window);
   if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(window, visual);
   gtk_widget_set_app_paintable(window, TRUE);
-  g_signal_connect(window, "draw", G_CALLBACK(&clear_before_drawing), nullptr);
   GdkRGBA clear{0, 0, 0, 0};
   webkit_web_view_set_background_color(view, &clear);
 }
