@@ -17,15 +17,21 @@ OVERLAY_TITLES = ("Ovra Input", "Ovra Response", "Ovra Listening", "Ovra Loading
 HOTKEY_REPEAT_GAP = 0.6
 
 
-def differing_share(first, second):
-    """The share of pixels that differ between two images of one size."""
+def differing_share(first, second, contrast=32):
+    """The share of pixels that differ clearly (by more than `contrast` in a channel) between two
+    images of one size: text, pictures and a caret count, shading noise does not."""
     if (first.width, first.height) != (second.width, second.height):
         return 1.0
-    pixels = first.width * first.height
-    return sum(first.rgb[i:i + 3] != second.rgb[i:i + 3] for i in range(0, pixels * 3, 3)) / pixels
+    a, b = first.rgb, second.rgb
+    different = sum(abs(a[i] - b[i]) > contrast for i in range(len(a)))
+    return different / (first.width * first.height)
 
 
-def settled(desktop, window, tolerance=0.002):
+# A blinking caret changes less than this share of a card; a line of text and a thumbnail more.
+SAME_LOOK = 0.001
+
+
+def settled(desktop, window, tolerance=SAME_LOOK):
     """The window's look once three captures in a row agree (a blinking caret is within tolerance)."""
     captures = [desktop.capture(window)]
 
@@ -80,12 +86,12 @@ class OverlayCardsTest(unittest.TestCase):
             desktop.key("Tab")
             app.wait_for_output(r"Manual screenshot captured\. Count: 1$", timeout=15, start=mark)
             used = settled(desktop, card)
-            self.assertGreater(differing_share(fresh, used), 0.002, "the card did not change")
+            self.assertGreater(differing_share(fresh, used), 3 * SAME_LOOK, "the card did not change")
             self.close_card(desktop, card)
 
             again, _ = self.open_card(desktop, app)
             self.assertNotEqual(again, card)
-            self.assertLessEqual(differing_share(fresh, settled(desktop, again)), 0.002,
+            self.assertLessEqual(differing_share(fresh, settled(desktop, again)), SAME_LOOK,
                                  "the card kept something of the previous one")
 
     def test_fifty_opens_leave_one_hidden_spare_per_overlay_and_no_window(self):
