@@ -35,9 +35,9 @@ class OverlayCardsTest(OverlayCase):
                                  "the card kept something of the previous one")
 
     # Open: the earlier frames of the card's first-display shrink stay in the popup's transparent area
-    # under a compositor. A clear of the GTK window before each draw, a forced whole-window redraw
-    # and WebKit's damage features turned off did not change it: the trail is in the web view's
-    # own frames.
+    # under a compositor. A clear of the GTK window before each draw, a forced whole-window redraw,
+    # WebKit's damage features off and its hardware acceleration off did not change it: the trail
+    # is in the web view's own frames.
     @unittest.expectedFailure
     def test_popup_after_its_answer_shows_nothing_beside_the_card(self):
         with (FakeProviders(PROVIDER_PORT), Desktop(size=(1280, 1024), compositor=True) as desktop,
