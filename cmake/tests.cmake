@@ -34,3 +34,7 @@ gtest_discover_tests(ovra_shell_tests
   DISCOVERY_TIMEOUT 60
   TEST_PREFIX "shell."
   PROPERTIES TIMEOUT 90 RUN_SERIAL TRUE)
+
+# What scripts/setup decides about Node.js, against fake node and uname binaries.
+add_test(NAME setup.node_plan COMMAND bash ${CMAKE_SOURCE_DIR}/tests/setup/node_plan_test.sh)
+set_tests_properties(setup.node_plan PROPERTIES TIMEOUT 60 LABELS unit)
