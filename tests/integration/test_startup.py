@@ -27,7 +27,7 @@ class StartupTest(unittest.TestCase):
                 first.wait_for_window("^Ovra$", timeout=30)
                 with App(desktop, args=("--flag1",)) as second:
                     self.assertEqual(second.exit_code(timeout=30), 0)
-                first.wait_for_output(r"^Second instance detected, focusing existing window$", timeout=10)
+                first.wait_for_output(r"^Second instance detected, focusing existing window$")
 
 
 if __name__ == "__main__":
