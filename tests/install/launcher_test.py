@@ -9,11 +9,11 @@ import sys
 import tempfile
 
 # Prefix folder name, and the Exec= value expected under it ({base}: a temporary folder whose name
-# holds no reserved character).
+# holds no reserved character). No backslash: CMake's install takes it for a path separator.
 CASES = [
     ("plain", "{base}/plain/lib/ovra/ovra"),
-    ("with space %u", '"{base}/with space %%u/lib/ovra/ovra"'),
-    ('quote" dollar$ back\\slash', '"{base}/quote\\\\" dollar\\\\$ back\\\\\\\\slash/lib/ovra/ovra"'),
+    ("with space 100%", '"{base}/with space 100%%/lib/ovra/ovra"'),
+    ('quote" dollar$', '"{base}/quote\\\\" dollar\\\\$/lib/ovra/ovra"'),
 ]
 
 
