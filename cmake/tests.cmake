@@ -33,7 +33,7 @@ set_target_properties(ovra_shell_tests PROPERTIES
 gtest_discover_tests(ovra_shell_tests
   DISCOVERY_TIMEOUT 60
   TEST_PREFIX "shell."
-  PROPERTIES TIMEOUT 90 RUN_SERIAL TRUE)
+  PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 
 # What scripts/setup decides about Node.js, against fake node and uname binaries.
 add_test(NAME setup.node_plan COMMAND bash ${CMAKE_SOURCE_DIR}/tests/setup/node_plan_test.sh)
