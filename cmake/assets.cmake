@@ -30,7 +30,7 @@ else()
   set(ovra_node_modules "${OVRA_WEB_SOURCE_DIR}/node_modules/.package-lock.json")
   add_custom_command(
     OUTPUT "${ovra_node_modules}"
-    COMMAND "${OVRA_NPM}" ci --no-audit --no-fund
+    COMMAND ${OVRA_NODE_ENV} "${OVRA_NPM}" ci --no-audit --no-fund
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${OVRA_WEB_SOURCE_DIR}/node_modules"
     COMMAND "${CMAKE_COMMAND}" -E touch "${ovra_node_modules}"
     DEPENDS "${OVRA_WEB_SOURCE_DIR}/package-lock.json"
@@ -47,7 +47,7 @@ else()
   set(ovra_page_build_output "${OVRA_WEB_DIST_DIR}/index.html")
   add_custom_command(
     OUTPUT "${ovra_page_build_output}"
-    COMMAND "${CMAKE_COMMAND}" -E env "OVRA_HOSTS_FILE=${OVRA_HOSTS_FILE}" "OVRA_WEB_OUT_DIR=${OVRA_WEB_DIST_DIR}"
+    COMMAND ${OVRA_NODE_ENV} "OVRA_HOSTS_FILE=${OVRA_HOSTS_FILE}" "OVRA_WEB_OUT_DIR=${OVRA_WEB_DIST_DIR}"
             "${OVRA_NPM}" run --silent build
     COMMAND "${CMAKE_COMMAND}" -E touch "${ovra_page_build_output}"
     DEPENDS "${ovra_node_modules}" ${ovra_page_sources} ${ovra_page_config} "${OVRA_HOSTS_FILE}"

@@ -6,9 +6,11 @@ file(GLOB OVRA_PAGE_API_INPUTS CONFIGURE_DEPENDS
   ${OVRA_WEB_DIR}/src/page-api/*.ts ${OVRA_WEB_DIR}/src/lib/*.ts)
 add_custom_command(
   OUTPUT "${OVRA_PAGE_API_JS}"
-  COMMAND npx --no-install vite build --logLevel warn -c vite.page-api.config.ts
+  COMMAND ${OVRA_NODE_ENV} npx --no-install vite build --logLevel warn -c vite.page-api.config.ts
   WORKING_DIRECTORY "${OVRA_WEB_DIR}"
+  # After the page packages' install, which would otherwise replace node_modules under it.
   DEPENDS ${OVRA_PAGE_API_INPUTS} "${OVRA_WEB_DIR}/vite.page-api.config.ts" "${OVRA_WEB_DIR}/package-lock.json"
+          ${ovra_node_modules}
   COMMENT "Building the page API script"
   VERBATIM)
 add_custom_command(

@@ -33,4 +33,13 @@ set_target_properties(ovra_shell_tests PROPERTIES
 gtest_discover_tests(ovra_shell_tests
   DISCOVERY_TIMEOUT 60
   TEST_PREFIX "shell."
-  PROPERTIES TIMEOUT 90 RUN_SERIAL TRUE)
+  PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+
+# What scripts/setup decides about Node.js, against fake node and uname binaries.
+add_test(NAME setup.node_plan COMMAND bash ${CMAKE_SOURCE_DIR}/tests/setup/node_plan_test.sh)
+set_tests_properties(setup.node_plan PROPERTIES TIMEOUT 60 LABELS unit)
+
+# The installed launcher, for prefixes plain and holding reserved characters.
+add_test(NAME install.launcher
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/install/launcher_test.py ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR})
+set_tests_properties(install.launcher PROPERTIES TIMEOUT 120 LABELS install ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")

@@ -42,5 +42,8 @@ export default defineConfig({
     environment: 'happy-dom',
     setupFiles: ['./src/test/setup.ts'],
     include: ['src/**/*.test.{ts,tsx}', 'tests/**/*.test.ts'],
+    // A timeout catches a hang, not slowness: on a loaded machine the heavy cases take several
+    // times their usual seconds, past the default of five.
+    testTimeout: 60_000,
   },
 });

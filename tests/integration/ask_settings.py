@@ -56,7 +56,7 @@ def hotkey_opens(desktop, app, title):
     mark = app.mark()
     desktop.mouse_move(300, 300)
     desktop.key(HOTKEY)
-    window = app.wait_for_window(f"^{title}$", timeout=20)
+    window = app.wait_for_window(f"^{title}$")
     geometry = desktop.window_geometry(window)
     if (geometry.x, geometry.y) != (320, 320):
         raise AssertionError(f"{title} opened at ({geometry.x}, {geometry.y}), not beside the pointer")

@@ -19,13 +19,13 @@ FAKE_NAME = {"openai": "openai", "google": "gemini", "anthropic": "anthropic", "
 class AskFlowTest(unittest.TestCase):
     def ask(self, desktop, app, question, screenshots=0):
         card, mark = hotkey_opens(desktop, app, "Ovra Input")
-        wait_until(lambda: desktop.active_window() == card, timeout=10)
+        wait_until(lambda: desktop.active_window() == card)
         self.wait_for_card_page(app, mark)
         for count in range(1, screenshots + 1):
             # The card takes one action per 400 ms; a faster key is dropped on purpose.
             time.sleep(0.5)
             desktop.key("Tab")
-            app.wait_for_output(rf"Manual screenshot captured\. Count: {count}$", timeout=15, start=mark)
+            app.wait_for_output(rf"Manual screenshot captured\. Count: {count}$", start=mark)
         if screenshots:
             time.sleep(0.5)
         desktop.type(question)
@@ -36,20 +36,20 @@ class AskFlowTest(unittest.TestCase):
     def wait_for_card_page(app, mark):
         # The card's page has rendered once it has read the settings (the controller read them first).
         wait_until(lambda: sum("Config parsed successfully" in line for line in app.lines(start=mark)) >= 2,
-                   timeout=20, what="the input card's page to load")
+                   what="the input card's page to load")
 
     def follow_up(self, desktop, app, fake, popup, key, question):
         """Presses a popup key that reopens the input card, asks again and returns the request."""
-        wait_until(lambda: desktop.active_window() == popup, timeout=10)
+        wait_until(lambda: desktop.active_window() == popup)
         mark = app.mark()
         desktop.key(key)
-        card = app.wait_for_window("^Ovra Input$", timeout=20)
-        wait_until(lambda: desktop.active_window() == card, timeout=10)
+        card = app.wait_for_window("^Ovra Input$")
+        wait_until(lambda: desktop.active_window() == card)
         self.wait_for_card_page(app, mark)
         desktop.type(question)
         desktop.key("Return")
         app.wait_for_output(r"STREAM COMPLETE EVENT RECEIVED", timeout=30, start=mark)
-        return fake.wait_for(lambda r: question in body_of(r), timeout=10)
+        return fake.wait_for(lambda r: question in body_of(r))
 
     def check_no_key_in(self, app):
         self.assertEqual(leaked_slices("\n".join(app.lines()), KEY), [], "a slice of the API key reached the output")
@@ -59,7 +59,7 @@ class AskFlowTest(unittest.TestCase):
             write_config(desktop, provider)
             with App(desktop) as app:
                 app.wait_for_output(r"\[AppRoot\] mounted", timeout=30)
-                app.wait_for_output(r"Registering global hotkey \(Ask: Ctrl\+Alt\+K\)", timeout=10)
+                app.wait_for_output(r"Registering global hotkey \(Ask: Ctrl\+Alt\+K\)")
                 mark = self.ask(desktop, app, "What is on my screen?")
                 popup = app.wait_for_window("^Ovra Response$", timeout=30)
                 app.wait_for_output(r"\[Popup\] ===== STREAM COMPLETE EVENT RECEIVED =====", timeout=30, start=mark)
@@ -69,7 +69,7 @@ class AskFlowTest(unittest.TestCase):
                                  {"content": "Hello, world!", "isStreaming": False})
                 if os.environ.get("OVRA_SCREENSHOTS"):
                     desktop.screenshot(os.path.join(os.environ["OVRA_SCREENSHOTS"], f"popup-{provider}.png"))
-                request = fake.wait_for(lambda r: r["provider"] == FAKE_NAME[provider], timeout=5)
+                request = fake.wait_for(lambda r: r["provider"] == FAKE_NAME[provider])
                 self.assertIn("What is on my screen?", body_of(request))
                 # The first monitor's screenshot went with the question.
                 self.assertTrue(os.path.exists(os.path.join(
@@ -88,10 +88,10 @@ class AskFlowTest(unittest.TestCase):
             write_config(desktop, "openai")
             with App(desktop) as app:
                 app.wait_for_output(r"\[AppRoot\] mounted", timeout=30)
-                app.wait_for_output(r"Registering global hotkey", timeout=10)
+                app.wait_for_output(r"Registering global hotkey")
                 mark = self.ask(desktop, app, "Compare these", screenshots=2)
                 app.wait_for_output(r"STREAM COMPLETE EVENT RECEIVED", timeout=30, start=mark)
-                request = fake.wait_for(lambda r: "Compare these" in body_of(r), timeout=10)
+                request = fake.wait_for(lambda r: "Compare these" in body_of(r))
                 # Two held screenshots and the one taken at submit, as PNG data.
                 self.assertEqual(body_of(request).count("iVBORw0KGgo"), 3)
 
@@ -100,7 +100,7 @@ class AskFlowTest(unittest.TestCase):
             write_config(desktop, "openai")
             with App(desktop) as app:
                 app.wait_for_output(r"\[AppRoot\] mounted", timeout=30)
-                app.wait_for_output(r"Registering global hotkey", timeout=10)
+                app.wait_for_output(r"Registering global hotkey")
                 mark = self.ask(desktop, app, "First question")
                 popup = app.wait_for_window("^Ovra Response$", timeout=30)
                 app.wait_for_output(r"STREAM COMPLETE EVENT RECEIVED", timeout=30, start=mark)

@@ -28,7 +28,7 @@ class StartupTest(unittest.TestCase):
                 first.wait_for_window("^Ovra$", timeout=30)
                 with App(desktop, args=("--flag1",)) as second:
                     self.assertEqual(second.exit_code(timeout=30), 0)
-                first.wait_for_output(r"^Second instance detected, focusing existing window$", timeout=10)
+                first.wait_for_output(r"^Second instance detected, focusing existing window$")
 
     def test_roots_files_in_the_runtime_folder_still_give_one_instance(self):
         # As after a run under sudo that kept the runtime folder: root's lock and socket sit where

@@ -93,7 +93,7 @@ class TrayMenu:
 class TrayMenuTest(unittest.TestCase):
     def assert_clean_quit(self, app, tray, by):
         tray.choose("Quit", by=by)
-        self.assertEqual(app.exit_code(timeout=15), 0)
+        self.assertEqual(app.exit_code(), 0)
         self.assertEqual([line for line in app.lines("stderr") if FAULTS.search(line)], [])
 
     def test_start_at_launch_switches_the_autostart_entry_and_quit_ends_the_app(self):

@@ -46,12 +46,12 @@ class VoiceQuestionTest(unittest.TestCase):
     @staticmethod
     def wait_for_start(app):
         app.wait_for_output(r"\[AppRoot\] mounted", timeout=30)
-        app.wait_for_output(r"Registering global hotkey \(Ask: Ctrl\+Alt\+K\)", timeout=10)
+        app.wait_for_output(r"Registering global hotkey \(Ask: Ctrl\+Alt\+K\)")
 
     def start_recording(self, desktop, app):
         """Ask hotkey: the listening card and a running recording; returns the card and the mark."""
         card, mark = hotkey_opens(desktop, app, "Ovra Listening")
-        app.wait_for_output(r"\[OvraOverlay\] Audio recording started from hotkey", timeout=20, start=mark)
+        app.wait_for_output(r"\[OvraOverlay\] Audio recording started from hotkey", start=mark)
         return card, mark
 
     def check_no_key_in(self, app):
@@ -69,7 +69,7 @@ class VoiceQuestionTest(unittest.TestCase):
                     # A second or two of the mock microphone's tone; the press also ends the repeat window.
                     time.sleep(1.5)
                     desktop.key(HOTKEY)
-                    desktop.wait_for_window_gone(card, timeout=10)
+                    desktop.wait_for_window_gone(card)
 
                     heard = voice.wait_for(lambda r: r["kind"] == "transcription", timeout=30)
                     self.assertEqual(heard["provider"], audio_provider)
@@ -86,11 +86,11 @@ class VoiceQuestionTest(unittest.TestCase):
 
                     app.wait_for_window("^Ovra Response$", timeout=30)
                     app.wait_for_output(r"STREAM COMPLETE EVENT RECEIVED", timeout=30, start=mark)
-                    asked = chat.wait_for(lambda r: TRANSCRIPT in body_of(r), timeout=10)
+                    asked = chat.wait_for(lambda r: TRANSCRIPT in body_of(r))
                     self.assertEqual(asked["provider"], "openai")
 
                     if speech is None:
-                        app.wait_for_output(r"\[useAIStream\] Skipping TTS", timeout=20, start=mark)
+                        app.wait_for_output(r"\[useAIStream\] Skipping TTS", start=mark)
                     else:
                         spoken = voice.wait_for(lambda r: r["kind"] == "speech", timeout=30)
                         self.assertEqual(spoken["provider"], audio_provider)
@@ -107,13 +107,13 @@ class VoiceQuestionTest(unittest.TestCase):
                 self.wait_for_start(app)
                 card, mark = self.start_recording(desktop, app)
                 desktop.key("Escape")
-                desktop.wait_for_window_gone(card, timeout=10)
-                app.wait_for_output(r"\[OvraOverlay\] Listening popup closed \(cancelled\)", timeout=10, start=mark)
+                desktop.wait_for_window_gone(card)
+                app.wait_for_output(r"\[OvraOverlay\] Listening popup closed \(cancelled\)", start=mark)
                 # The microphone is let go, and the next question starts a fresh recording.
                 card, mark = self.start_recording(desktop, app)
                 desktop.key("Escape")
-                desktop.wait_for_window_gone(card, timeout=10)
-                app.wait_for_output(r"\[OvraOverlay\] Listening popup closed \(cancelled\)", timeout=10, start=mark)
+                desktop.wait_for_window_gone(card)
+                app.wait_for_output(r"\[OvraOverlay\] Listening popup closed \(cancelled\)", start=mark)
                 self.assertEqual(voice.requests(), [])
                 self.assertEqual(chat.requests(), [])
                 self.check_no_key_in(app)

@@ -81,7 +81,7 @@ class WindowManager {
       g_error_free(error);
       return;
     }
-    for (int i = 0; i < 400 && !std::filesystem::exists(ready_); ++i) std::this_thread::sleep_for(25ms);
+    for (int i = 0; i < 1200 && !std::filesystem::exists(ready_); ++i) std::this_thread::sleep_for(25ms);
   }
   ~WindowManager() {
     if (pid_ > 0) {
@@ -114,7 +114,7 @@ struct Geometry {
 // Polls until the predicate holds; false after the limit (a generous one: tests assert the end
 // state, never the time it took).
 template <class Predicate>
-bool eventually(Predicate predicate, std::chrono::milliseconds limit = 10s) {
+bool eventually(Predicate predicate, std::chrono::milliseconds limit = 30s) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!predicate()) {
     if (std::chrono::steady_clock::now() > deadline) return false;

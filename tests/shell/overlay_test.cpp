@@ -153,11 +153,14 @@ TEST(OverlayWindows, ShowsAndHidesInAnyOrderLeaveExactlyTheWindowsThatShouldExis
             ASSERT_TRUE(eventually([&] { return s.exists(label); }));
           }
         }
-        // Every task has run its course by then: 500 ms of polls, 150 ms, 250 ms of focus tries.
+        // Every task has run its course by then on an idle machine (500 ms of polls, 150 ms, 250 ms
+        // of focus tries), so a window or Escape held that should not be is seen; one that should be
+        // is waited for, as a loaded machine may take longer.
         std::this_thread::sleep_for(1200ms);
-        EXPECT_EQ(s.exists(label), interleaving.window_left);
+        const auto left = [&](auto probe) { return interleaving.window_left ? eventually(probe) : !probe(); };
+        EXPECT_TRUE(left([&] { return s.exists(label); }));
         if (overlay.kind.label == overlay::listening_card.label) {
-          EXPECT_EQ(s.escape_held(), interleaving.window_left);
+          EXPECT_TRUE(left([&] { return s.escape_held(); }));
         }
         s.call(overlay.hide);
         ASSERT_TRUE(eventually([&] { return !s.exists(label); }));

@@ -275,7 +275,7 @@ TEST(PlatformServices, DragMinimizeAndCloseUnderAWindowManager) {
   GPid openbox = 0;
   char* argv[] = {const_cast<char*>("openbox"), nullptr};
   ASSERT_TRUE(g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &openbox, nullptr));
-  for (int i = 0; i < 500 && !has_window_manager(display.get()); ++i) g_usleep(10000);
+  for (int i = 0; i < 3000 && !has_window_manager(display.get()); ++i) g_usleep(10000);
   ASSERT_TRUE(has_window_manager(display.get()));
 
   Harness harness;

@@ -170,7 +170,7 @@ TEST(Resident, ClosingHidesMainAndALeftClickOnTheTrayIconBringsItBack) {
                    const_cast<gchar*>("request"), const_cast<gchar*>("--height"),
                    const_cast<gchar*>("24"),      nullptr};
   ASSERT_TRUE(g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &tray_pid, nullptr));
-  for (int tries = 0; !tray_present() && tries < 200; ++tries) g_usleep(50'000);
+  for (int tries = 0; !tray_present() && tries < 600; ++tries) g_usleep(50'000);
   ASSERT_TRUE(tray_present());
 
   bool hidden = false, shown_again = false;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -85,6 +86,12 @@ class FakePostHog {
     return requests_;
   }
 
+  // Until `count` requests have arrived (held ones included); false if they never do.
+  bool wait_for_requests(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, kPatience, [&] { return requests_.size() >= count; });
+  }
+
   // The events of every request, in arrival order.
   std::vector<Json> events() {
     std::vector<Json> all;
@@ -127,6 +134,7 @@ class FakePostHog {
       self->requests_.push_back({soup_server_message_get_method(message), path, type ? type : "",
                                  Json::parse(std::string(body->data, body->length), nullptr, false)});
     }
+    self->arrived_.notify_all();
     if (self->mode_ == Mode::hold) {
       soup_server_message_pause(message);
       self->held_.push_back(message);
@@ -150,6 +158,7 @@ class FakePostHog {
   std::vector<SoupServerMessage*> held_;  // server thread only
   std::mutex mutex_;
   std::vector<Request> requests_;
+  std::condition_variable arrived_;
   std::thread thread_;
 };
 
@@ -233,6 +242,7 @@ TEST_F(AnalyticsTest, ClientEndsWhileASendHangs) {
     auto client = analytics_init(kKey, server.endpoint());
     ASSERT_TRUE(client.has_value());
     client->capture(app_started_event("id-1"));
+    ASSERT_TRUE(server.wait_for_requests(1));
     EXPECT_FALSE(client->flush(std::chrono::milliseconds(100)));
   }  // must not wait for the server
   EXPECT_EQ(server.requests().size(), 1u);

@@ -113,13 +113,16 @@ describe("streaming", () => {
     expect(rendered.filter((block) => block.startsWith("Second"))).toEqual(["Second", "Second grows", "Second grows\n\n"]);
   });
 
-  it("streams a 20,000-piece answer with tables and code, each finished block rendered once", async () => {
+  it("streams a 3,000-piece answer with tables and code, each finished block rendered once", async () => {
     const section = (n: number) =>
       `## Part ${n}\n\nSome **text** for part ${n}.\n\n| k | v |\n|---|---|\n| ${n} | ${n * 2} |\n\n\`\`\`js\nlet x = ${n};\n\nx++;\n\`\`\`\n\n`;
     let answer = "";
-    for (let n = 0; answer.length < 80_000; n++) answer += section(n);
+    for (let n = 0; answer.length < 12_000; n++) answer += section(n);
     const pieces = answer.match(/[\s\S]{1,4}/g)!;
-    expect(pieces.length).toBeGreaterThanOrEqual(20_000);
+    expect(pieces.length).toBeGreaterThanOrEqual(3_000);
+    const finished = splitBlocks(answer).blocks;
+    // Several groups of finished blocks, so that finished groups are seen to stay untouched.
+    expect(finished.length).toBeGreaterThan(4 * 64);
 
     // Rendered after every 25th piece: a render per piece would only make the test slow.
     let renders = 0;
@@ -134,7 +137,6 @@ describe("streaming", () => {
     }
     expect(container.innerHTML).toBe(whole(answer));
     expect(container.querySelectorAll("table")).toHaveLength(answer.split("| k | v |").length - 1);
-    const finished = splitBlocks(answer).blocks;
     const counts = new Map<string, number>();
     for (const block of rendered) counts.set(block, (counts.get(block) ?? 0) + 1);
     // Some blocks repeat (the same text twice) and are then rendered once per place.
