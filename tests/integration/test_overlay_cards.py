@@ -34,11 +34,8 @@ class OverlayCardsTest(OverlayCase):
             self.assertLessEqual(differing_share(fresh, settled(desktop, again)), SAME_LOOK,
                                  "the card kept something of the previous one")
 
-    # Open: the earlier frames of the card's first-display shrink stay in the popup's transparent area
-    # under a compositor. A clear of the GTK window before each draw, a forced whole-window redraw,
-    # WebKit's damage features off and its hardware acceleration off did not change it: the trail
-    # is in the web view's own frames.
-    @unittest.expectedFailure
+    # Under a compositor, a transparent window that kept its earlier frames would show a trail of
+    # larger cards beside the answer.
     def test_popup_after_its_answer_shows_nothing_beside_the_card(self):
         with (FakeProviders(PROVIDER_PORT), Desktop(size=(1280, 1024), compositor=True) as desktop,
               resident(desktop) as app):
