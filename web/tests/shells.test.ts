@@ -111,7 +111,7 @@ describe.skipIf(!existsSync(join(dist, 'index.html')))('built shells', () => {
       weight: /font-weight:([^;]+)/.exec(body!)?.[1],
       urls: [...body!.matchAll(/url\(([^)]+)\)/g)].map(([, url]) => url!),
     }));
-    expect(new Set(faces.map((face) => face.family))).toEqual(new Set(['Sora Variable', 'Inter Tight Variable', 'Space Grotesk Variable']));
+    expect(new Set(faces.map((face) => face.family))).toEqual(new Set(['Sora', 'Inter Tight', 'Space Grotesk']));
     for (const face of faces) {
       const [low, high] = face.weight!.split(' ').map(Number);
       expect(low! <= 300 && high! >= 700, `${face.family} ${face.weight}`).toBe(true);
