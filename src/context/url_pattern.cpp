@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace ovra::context {
 namespace {
@@ -33,13 +34,18 @@ bool is_name_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
 }
 
-// Pattern syntax that this subset does not take: groups, regular expressions, modifiers,
-// escapes and named parts.
+// ":name" is a named group, whatever it follows.
+bool opens_named_group(std::string_view text, std::size_t at) {
+  return text[at] == ':' && at + 1 < text.size() && is_name_char(text[at + 1]);
+}
+
+// Pattern syntax that this subset does not take: groups, regular expressions, modifiers (also
+// "*" after a wildcard), escapes and named parts.
 Result<void> check_syntax(std::string_view component) {
   for (std::size_t i = 0; i < component.size(); ++i) {
     const auto c = static_cast<unsigned char>(component[i]);
-    const bool named = c == ':' && i + 1 < component.size() && is_name_char(component[i + 1]);
-    if (c >= 0x80 || c < 0x20 || named ||
+    const bool repeated_wildcard = c == '*' && i + 1 < component.size() && component[i + 1] == '*';
+    if (c >= 0x80 || c < 0x20 || opens_named_group(component, i) || repeated_wildcard ||
         std::string_view("(){}+?\\").find(static_cast<char>(c)) != std::string_view::npos) {
       return fail("unsupported URL pattern syntax: " + std::string(component));
     }
@@ -47,17 +53,41 @@ Result<void> check_syntax(std::string_view component) {
   return {};
 }
 
+// The literal runs between the wildcards, empty ones included.
+std::vector<std::string_view> literal_runs(std::string_view component) {
+  std::vector<std::string_view> runs;
+  std::size_t start = 0;
+  for (auto star = component.find('*'); star != std::string_view::npos; star = component.find('*', start)) {
+    runs.push_back(component.substr(start, star - start));
+    start = star + 1;
+  }
+  runs.push_back(component.substr(start));
+  return runs;
+}
+
 // Literal runs are canonicalised as the URL parser would write them; wildcards stay.
 std::string encode_literals(std::string_view component, EncodeSet set) {
+  const auto runs = literal_runs(component);
   std::string out;
-  std::size_t start = 0;
-  while (start <= component.size()) {
-    const auto star = component.find('*', start);
-    const auto end = star == std::string_view::npos ? component.size() : star;
-    out += percent_encode(component.substr(start, end - start), set);
-    if (star == std::string_view::npos) break;
-    out += '*';
-    start = star + 1;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (i > 0) out += '*';
+    out += percent_encode(runs[i], set);
+  }
+  return out;
+}
+
+// Each literal run of a host pattern must itself parse as a host; an empty run beside a wildcard
+// stands for nothing. A run that decodes to "*" could not be told from a wildcard, so it is refused.
+Result<std::string> canonical_host_pattern(std::string_view host, bool special) {
+  const auto runs = literal_runs(host);
+  std::string out;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (i > 0) out += '*';
+    if (runs[i].empty() && runs.size() > 1) continue;
+    auto canonical = parse_host(runs[i], special);
+    if (!canonical) return fail(canonical.error());
+    if (canonical->find('*') != std::string::npos) return fail("an escaped wildcard in the host");
+    out += *canonical;
   }
   return out;
 }
@@ -69,12 +99,12 @@ Result<UrlPattern> UrlPattern::create(std::string_view text) {
     return fail("invalid URL pattern " + std::string(text) + ": " + std::string(why));
   };
   const auto colon = text.find(':');
-  if (colon == std::string_view::npos || colon == 0) return bad("no scheme");
+  // A colon that opens a named group ("data:foobar") ends no scheme: the text is relative.
+  if (colon == std::string_view::npos || colon == 0 || opens_named_group(text, colon)) return bad("no scheme");
   const auto scheme = ascii_lowercase(text.substr(0, colon));
+  // "+" would be a modifier, so no scheme that holds one can be written literally.
   if (!std::all_of(scheme.begin(), scheme.end(),
-                   [](char c) {
-                     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-                   }) ||
+                   [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.'; }) ||
       !(scheme[0] >= 'a' && scheme[0] <= 'z')) {
     return bad("the scheme must be literal");
   }
@@ -91,9 +121,13 @@ Result<UrlPattern> UrlPattern::create(std::string_view text) {
     hash_text = rest.substr(at + 1);
     rest = rest.substr(0, at);
   }
-  if (const auto at = rest.find('?'); at != std::string_view::npos) {
-    search_text = rest.substr(at + 1);
-    rest = rest.substr(0, at);
+  // A "?" right after a wildcard is its modifier, not the start of the query.
+  for (std::size_t at = rest.find('?'); at != std::string_view::npos; at = rest.find('?', at + 1)) {
+    if (at == 0 || rest[at - 1] != '*') {
+      search_text = rest.substr(at + 1);
+      rest = rest.substr(0, at);
+      break;
+    }
   }
 
   if (rest.starts_with("//")) {
@@ -101,8 +135,10 @@ Result<UrlPattern> UrlPattern::create(std::string_view text) {
     const auto end = std::min(rest.find('/'), rest.size());
     auto authority = rest.substr(0, end);
     rest.remove_prefix(end);
-    if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
+    // The first "@" ends the user information; another one is left to the host, which refuses it.
+    if (const auto at = authority.find('@'); at != std::string_view::npos) {
       const auto userinfo = authority.substr(0, at);
+      if (auto syntax = check_syntax(userinfo); !syntax) return bad(syntax.error());
       const auto split = userinfo.find(':');
       parts[username] = encode_literals(userinfo.substr(0, split), EncodeSet::userinfo);
       given[username] = true;
@@ -117,13 +153,9 @@ Result<UrlPattern> UrlPattern::create(std::string_view text) {
     const auto port_colon = authority.find(':');
     const auto host = authority.substr(0, port_colon);
     if (auto syntax = check_syntax(host); !syntax) return bad(syntax.error());
-    if (host.find('*') == std::string_view::npos) {
-      auto canonical = parse_host(host, special);
-      if (!canonical) return bad(canonical.error());
-      parts[hostname] = *canonical;
-    } else {
-      parts[hostname] = special ? ascii_lowercase(host) : std::string(host);
-    }
+    auto canonical = canonical_host_pattern(host, special);
+    if (!canonical) return bad(canonical.error());
+    parts[hostname] = *canonical;
     given[hostname] = true;
     if (port_colon != std::string_view::npos) {
       const auto port_text = authority.substr(port_colon + 1);

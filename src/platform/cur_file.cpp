@@ -75,8 +75,10 @@ Result<CursorImage> decode_bitmap(std::span<const std::uint8_t> data) {
   }
   const unsigned w = unsigned(width);
   const unsigned h = unsigned(double_height / 2);
-  const std::size_t palette_size = depth <= 8 ? (colours_used ? colours_used : 1u << depth) : 0;
-  if (palette_size > (1u << depth)) return fail("invalid bitmap palette");
+  // Only depths up to 8 bits index a palette; the deeper ones hold their colours directly.
+  const std::size_t largest_palette = depth <= 8 ? std::size_t{1} << depth : 0;
+  const std::size_t palette_size = colours_used && depth <= 8 ? colours_used : largest_palette;
+  if (palette_size > largest_palette) return fail("invalid bitmap palette");
   const std::size_t palette_at = header_size;
   const std::size_t colour_at = palette_at + palette_size * 4;
   const std::size_t colour_stride = (std::size_t(w) * depth + 31) / 32 * 4;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "shell/call_arguments.hpp"
 #include "shell/event_service.hpp"
 
 namespace ovra::shell {
@@ -326,16 +327,6 @@ void Application::handle_ipc(WebKitURISchemeRequest* request) {
   CommandCall call;
   call.name = command_name_of(webkit_uri_scheme_request_get_path(request));
   call.window_label = window->label();
-  const char* content_type = headers ? soup_message_headers_get_content_type(headers, nullptr) : nullptr;
-  if (g_strcmp0(content_type, "application/octet-stream") == 0) {
-    call.payload = std::move(*body);
-  } else {
-    call.json_text.assign(body->begin(), body->end());
-    Json args = body->empty() ? Json::object() : Json::parse(call.json_text, nullptr, false);
-    if (args.is_discarded()) return refuse(request, "the call's arguments are not JSON");
-    call.payload = std::move(args);
-  }
-
   auto held = retain(request);
   call.responder = Responder(
       [this, held = std::shared_ptr<WebKitURISchemeRequest>(held.release(), GObjectUnref{})](ReplyValue reply) {
@@ -363,6 +354,16 @@ void Application::handle_ipc(WebKitURISchemeRequest* request) {
           finish(held.get(), make_response(std::move(body), status, type), cors_headers(), type);
         });
       });
+
+  const char* content_type = headers ? soup_message_headers_get_content_type(headers, nullptr) : nullptr;
+  if (g_strcmp0(content_type, "application/octet-stream") == 0) {
+    call.payload = std::move(*body);
+  } else {
+    call.json_text.assign(body->begin(), body->end());
+    auto args = parse_call_arguments(call.json_text);
+    if (!args) return call.responder.reject(args.error());
+    call.payload = std::move(*args);
+  }
   dispatch(std::move(call), page_uri);
 }
 

@@ -21,6 +21,11 @@ await report("echo", echoed);
 try { await ovra.core.invoke("fail"); } catch (e) { await report("fail", e); }
 try { await ovra.core.invoke("no_such_command"); } catch (e) { await report("unknown", e); }
 try { await ovra.core.invoke("plugin:window|set_position"); } catch (e) { await report("acl", e); }
+const nested = (levels) => { let value = 0; for (let i = 0; i < levels; ++i) value = [value]; return value; };
+try { await ovra.core.invoke("echo", { value: nested(127) }); await report("deepest", true); }
+catch (e) { await report("deepest", e); }
+try { await ovra.core.invoke("echo", { value: nested(128) }); await report("too-deep", "answered"); }
+catch (e) { await report("too-deep", e); }
 try {
   const bytes = await ovra.core.invoke("bytes", new Uint8Array([0, 1, 2, 255]));
   await report("bytes", Array.from(new Uint8Array(bytes)));
@@ -118,6 +123,9 @@ TEST(Bridge, CallsRepliesErrorsAndEventsBetweenRealPages) {
   EXPECT_EQ(one("fail"), "boom: it failed");
   EXPECT_EQ(one("unknown"), "Command no_such_command not found");
   EXPECT_EQ(one("acl"), "Command plugin:window|set_position not allowed by ACL");
+  // The arguments object is the first level.
+  EXPECT_EQ(one("deepest"), true);
+  EXPECT_EQ(one("too-deep"), "the call's arguments are nested deeper than 128 levels");
   EXPECT_EQ(one("bytes"), (Json{255, 2, 1, 0}));
   EXPECT_EQ(one("heard"), (Json{{"n", 1}}));
   EXPECT_EQ(one("self-heard"), (Json{{"n", 1}}));

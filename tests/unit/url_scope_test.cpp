@@ -123,6 +123,25 @@ TEST(UrlPattern, ConstructorStringDefaults) {
   }
 }
 
+// Held against the URL Pattern reference implementation in the page tests as well.
+TEST(UrlPattern, SharedPatternTable) {
+  const auto fixture = read_cases();
+  ASSERT_GT(fixture["patterns"].size(), 10u);
+  for (const auto& c : fixture["patterns"]) {
+    const auto text = c["pattern"].get<std::string>();
+    SCOPED_TRACE(text);
+    const auto pattern = UrlPattern::create(text);
+    if (c.value("refused", false)) {
+      EXPECT_FALSE(pattern.ok());
+      continue;
+    }
+    ASSERT_TRUE(pattern.ok()) << pattern.error();
+    const auto url = parse_url(c["url"].get<std::string>());
+    ASSERT_TRUE(url.ok()) << url.error();
+    EXPECT_EQ(pattern->test(*url), c["matches"].get<bool>());
+  }
+}
+
 TEST(UrlPattern, RefusesSyntaxBeyondWildcards) {
   for (const char* text :
        {"example.com/*", ":8080/*", "https://example.com/:id", "https://example.com/(a|b)", "https://example.com/{a}?",

@@ -20,9 +20,17 @@ interface UrlCase {
   admitted?: boolean;
   whatwgOnly?: string;
 }
+interface PatternCase {
+  pattern: string;
+  url?: string;
+  matches?: boolean;
+  refused?: boolean;
+  subsetOnly?: string;
+}
 interface Fixture {
   scopes: Record<string, Scope>;
   cases: UrlCase[];
+  patterns: PatternCase[];
 }
 
 const fixture = JSON.parse(
@@ -58,5 +66,24 @@ describe('URL scope cases', () => {
   it.each(refusedHereOnly)('refused by the host only: $url ($whatwgOnly)', (c) => {
     expect(c.normalized).toBeNull();
     expect(parse(c.url)).not.toBeNull();
+  });
+});
+
+describe('URL pattern cases', () => {
+  const compiled = fixture.patterns.filter((c) => !c.refused);
+  const refused = fixture.patterns.filter((c) => c.refused && !c.subsetOnly);
+  const refusedHereOnly = fixture.patterns.filter((c) => c.subsetOnly);
+
+  it.each(compiled)('$pattern ~ $url', (c) => {
+    expect(new URLPattern(c.pattern).test(c.url)).toBe(c.matches);
+  });
+
+  it.each(refused)('refused: $pattern', (c) => {
+    expect(() => new URLPattern(c.pattern)).toThrow();
+  });
+
+  // The standard reads these with syntax beyond plain wildcards, which the host does not match.
+  it.each(refusedHereOnly)('refused by the host only: $pattern ($subsetOnly)', (c) => {
+    expect(() => new URLPattern(c.pattern)).not.toThrow();
   });
 });
