@@ -1,6 +1,6 @@
 #include "overlay/overlay_commands.hpp"
 
-#include "ask/escape_shortcut.hpp"
+#include "overlay/escape_shortcut.hpp"
 #include "overlay/main_thread.hpp"
 #include "overlay/overlay_state.hpp"
 #include "overlay/overlay_window.hpp"
@@ -51,7 +51,7 @@ void hide_listening_popup(shell::AppHandle& app, shell::CommandCall& call) {
   // neither registers Escape again nor survives.
   overlay_state(app).begin(listening_card.label);
   (void)ask_main(app, [&app] {
-    ask::release_escape_shortcut(app);
+    overlay::release_escape_shortcut(app);
     return true;
   });
   post_close(app, listening_card);

@@ -95,7 +95,7 @@ TEST_F(OverlayCommands, HidesCloseTheirWindowAndThePopupsIsAnnouncedEvenWithoutO
   EXPECT_EQ(call(hide_response_popup).json, nullptr);
   app.drain();
   ASSERT_EQ(app.emitted.size(), 1u);
-  EXPECT_EQ(app.emitted[0], (std::pair<std::string, shell::Json>{"response-popup-hidden", nullptr}));
+  EXPECT_EQ(app.emitted[0], (std::pair<std::string, Json>{"response-popup-hidden", nullptr}));
 
   auto& card = app.add_window("input-textarea");
   auto& other = app.add_window("loading-spinner");

@@ -5,19 +5,19 @@
 #include <array>
 #include <filesystem>
 
-#include "context/url.hpp"
-#include "context/url_scope.hpp"
 #include "shell/gobject_ptr.hpp"
+#include "url/url.hpp"
+#include "url/url_scope.hpp"
 
 namespace ovra::shell {
 namespace {
 
 Result<std::string> checked_url(const std::string& url, const GrantedScopes& scopes) {
   // A URL our parser cannot read (file:, javascript: with odd text, garbage) is refused alike.
-  auto normalized = context::normalize_url(url);
-  auto record = normalized ? context::parse_url(*normalized) : Result<context::UrlRecord>(Error{normalized.error()});
-  if (!record || !is_openable_scheme(record->scheme) || !context::scope_admits_url(scopes, *normalized)) {
-    return fail(context::url_not_allowed_message(url));
+  auto normalized = normalize_url(url);
+  auto record = normalized ? parse_url(*normalized) : Result<UrlRecord>(Error{normalized.error()});
+  if (!record || !is_openable_scheme(record->scheme) || !scope_admits_url(scopes, *normalized)) {
+    return fail(url_not_allowed_message(url));
   }
   return *normalized;
 }

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "shell/app_handle.hpp"
-#include "shell/result.hpp"
 #include "shell/service.hpp"
 
 namespace ovra::shell {

@@ -1,9 +1,9 @@
-#include "context/url_pattern.hpp"
+#include "url/url_pattern.hpp"
 
 #include <algorithm>
 #include <optional>
 
-namespace ovra::context {
+namespace ovra {
 namespace {
 
 // "*" matches any run of characters; everything else matches itself.
@@ -178,4 +178,4 @@ bool UrlPattern::test(const UrlRecord& url) const {
   return true;
 }
 
-}  // namespace ovra::context
+}  // namespace ovra

@@ -4,25 +4,25 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "shell/command.hpp"
-#include "shell/result.hpp"
 
-namespace ovra::app {
+namespace ovra::shell {
 
 // "invalid args `{key}` for command `{command}`: {inner}"
 Error invalid_args(std::string_view key, std::string_view command, std::string_view inner);
 
 // The raw value under `key`: refused for a bytes payload and when the key is missing.
-Result<const shell::Json*> argument(const shell::CommandCall& call, std::string_view key);
+Result<const Json*> argument(const CommandCall& call, std::string_view key);
 
-Result<std::string> text_argument(const shell::CommandCall& call, std::string_view key);
-Result<bool> bool_argument(const shell::CommandCall& call, std::string_view key);
+Result<std::string> text_argument(const CommandCall& call, std::string_view key);
+Result<bool> bool_argument(const CommandCall& call, std::string_view key);
 // Any JSON value, null included; it must be present.
-Result<shell::Json> json_argument(const shell::CommandCall& call, std::string_view key);
+Result<Json> json_argument(const CommandCall& call, std::string_view key);
 
 // A record decoded from the call's text by `decode(text, key)`, after the presence checks.
 template <class Decode>
-auto record_argument(const shell::CommandCall& call, std::string_view key, Decode decode)
+auto record_argument(const CommandCall& call, std::string_view key, Decode decode)
     -> decltype(decode(std::string_view(), key)) {
   if (auto present = argument(call, key); !present) return Error{present.error()};
   auto record = decode(std::string_view(call.json_text), key);
@@ -30,4 +30,4 @@ auto record_argument(const shell::CommandCall& call, std::string_view key, Decod
   return record;
 }
 
-}  // namespace ovra::app
+}  // namespace ovra::shell
