@@ -8,7 +8,9 @@ add_custom_command(
   OUTPUT "${OVRA_PAGE_API_JS}"
   COMMAND npx --no-install vite build --logLevel warn -c vite.page-api.config.ts
   WORKING_DIRECTORY "${OVRA_WEB_DIR}"
+  # After the page packages are installed (assets.cmake), never while npm rewrites them.
   DEPENDS ${OVRA_PAGE_API_INPUTS} "${OVRA_WEB_DIR}/vite.page-api.config.ts" "${OVRA_WEB_DIR}/package-lock.json"
+          ${ovra_node_modules}
   COMMENT "Building the page API script"
   VERBATIM)
 add_custom_command(
