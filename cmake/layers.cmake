@@ -40,6 +40,8 @@ set(OVRA_LAYER_RULES
 # System headers only these layers may include (first path part of the include).
 set(OVRA_SYSTEM_HEADER_RULES
   "X11:platform"
+  "gdk:platform"
+  "gtk:shell,shell_services,desktop"
   "webkit2:shell,shell_services"
   "libsoup:shell,shell_services,desktop"
   "libnotify:shell_services"
@@ -77,7 +79,7 @@ ovra_layer(shell FOLDER shell PUBLIC ovra_base
   PRIVATE ovra_platform PkgConfig::OVRA_GTK PkgConfig::OVRA_WEBKIT PkgConfig::OVRA_SOUP Threads::Threads)
 ovra_layer(shell_services FOLDER shell/services PUBLIC ovra_shell ovra_platform
   PRIVATE ovra_url PkgConfig::OVRA_GTK PkgConfig::OVRA_WEBKIT PkgConfig::OVRA_SOUP PkgConfig::OVRA_NOTIFY)
-ovra_layer(context FOLDER context SOURCES ${OVRA_GENERATED_SOURCES} PUBLIC ovra_shell
+ovra_layer(context FOLDER context SOURCES ${OVRA_GENERATED_SOURCES} PUBLIC ovra_shell ovra_url
   PRIVATE PkgConfig::OVRA_BROTLIDEC)
 ovra_layer(desktop FOLDER desktop PUBLIC ovra_shell
   PRIVATE ovra_shell_services ovra_platform PkgConfig::OVRA_GTK PkgConfig::OVRA_SOUP Threads::Threads)
@@ -91,4 +93,4 @@ add_library(ovra_all_layers INTERFACE)
 target_link_libraries(ovra_all_layers INTERFACE
   ovra_app ovra_context ovra_desktop ovra_overlay ovra_ask ovra_settings ovra_shell_services ovra_shell ovra_url
   ovra_platform ovra_base PkgConfig::OVRA_GTK PkgConfig::OVRA_WEBKIT PkgConfig::OVRA_SOUP PkgConfig::OVRA_X11
-  Threads::Threads)
+  PkgConfig::OVRA_PNG Threads::Threads)

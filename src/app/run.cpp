@@ -17,7 +17,7 @@
 #include "shell/services/dialog_service.hpp"
 #include "shell/services/fs_service.hpp"
 #include "shell/services/global_shortcut_service.hpp"
-#include "shell/services/http_service.hpp"
+#include "shell/services/http_service_factory.hpp"
 #include "shell/services/image_service.hpp"
 #include "shell/services/menu_service.hpp"
 #include "shell/services/notification_service.hpp"
