@@ -1,5 +1,6 @@
 #include "shell/webkit_window.hpp"
 
+#include "base/callback_guard.hpp"
 #include "platform/x11_window.hpp"
 #include "shell/shell_context.hpp"
 
@@ -141,18 +142,17 @@ void WebKitWindow::on_close_request(std::function<bool()> handler) { close_reque
 
 gboolean WebKitWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   auto* window = static_cast<WebKitWindow*>(self);
-  try {
+  return guard_callback("close handler of " + window->label_ + " failed", FALSE, [&]() -> gboolean {
     return window->close_request_ && window->close_request_() ? TRUE : FALSE;
-  } catch (const std::exception& error) {
-    g_printerr("close handler of %s failed: %s\n", window->label_.c_str(), error.what());
-    return FALSE;
-  }
+  });
 }
 
 void WebKitWindow::on_destroy(GtkWidget*, gpointer self) {
   auto* window = static_cast<WebKitWindow*>(self);
   window->destroyed_ = true;
-  if (window->hooks_.destroyed) window->hooks_.destroyed(window->label_);
+  guard_callback("forgetting a destroyed window", [&] {
+    if (window->hooks_.destroyed) window->hooks_.destroyed(window->label_);
+  });
 }
 
 gboolean WebKitWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -186,7 +186,7 @@ void WebKitWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoint
   // A page that failed, or whose parsed message never came, is shown once its load is over.
   if (event == WEBKIT_LOAD_FINISHED) window->reveal_view();
   if (event == WEBKIT_LOAD_COMMITTED && window->hooks_.page_committed) {
-    window->hooks_.page_committed(window->label_);
+    guard_callback("forgetting the listeners of a new page", [&] { window->hooks_.page_committed(window->label_); });
   }
 }
 

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "base/callback_guard.hpp"
 #include "shell/services/http_redirect.hpp"
 
 namespace ovra::shell {
@@ -115,6 +116,10 @@ class SendOperation {
  private:
   static void on_sent(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<SendOperation> op(static_cast<SendOperation*>(data));
+    guard_callback("receiving a response", [&] { sent(std::move(op), source, result); });
+  }
+
+  static void sent(std::unique_ptr<SendOperation> op, GObject* source, GAsyncResult* result) {
     op->stop_connect_timer();
     GErrorSlot slot;
     auto stream = adopt(soup_session_send_finish(SOUP_SESSION(source), result, slot.out()));
@@ -200,26 +205,30 @@ struct ReadOperation {
 
   static void on_read(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<ReadOperation> op(static_cast<ReadOperation*>(data));
-    op->body->reading = false;
+    guard_callback("reading a response body", [&] { op->read(source, result); });
+  }
+
+  void read(GObject* source, GAsyncResult* result) {
+    body->reading = false;
     GErrorSlot slot;
     GBytesPtr bytes(g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, slot.out()));
     if (!bytes) {
       const GErrorPtr error = slot.take();
-      op->table->bodies.erase(op->rid);
-      if (is_cancelled(error)) return op->responder.reject(HttpTransfers::cancelled_message);
-      return op->responder.reject(error ? error->message : "reading the response failed");
+      table->bodies.erase(rid);
+      if (is_cancelled(error)) return responder.reject(HttpTransfers::cancelled_message);
+      return responder.reject(error ? error->message : "reading the response failed");
     }
     gsize size = 0;
     const auto* piece = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes.get(), &size));
     if (size == 0) {
-      op->table->bodies.erase(op->rid);
-      return op->responder.resolve_bytes(Bytes{1});
+      table->bodies.erase(rid);
+      return responder.resolve_bytes(Bytes{1});
     }
     Bytes reply;
     reply.reserve(size + 1);
     reply.assign(piece, piece + size);
     reply.push_back(0);
-    op->responder.resolve_bytes(std::move(reply));
+    responder.resolve_bytes(std::move(reply));
   }
 };
 
