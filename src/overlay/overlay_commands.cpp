@@ -30,13 +30,13 @@ void close(shell::AppHandle& app, const OverlayKind& kind) {
 
 }  // namespace
 
-void show_input_textarea(shell::AppHandle& app, shell::CommandCall& call) { show(app, call, input_card); }
+void show_input_textarea(shell::AppHandle& app, shell::CommandCall& call) { show(app, call, input_textarea); }
 void show_response_popup(shell::AppHandle& app, shell::CommandCall& call) { show(app, call, response_popup); }
-void show_listening_popup(shell::AppHandle& app, shell::CommandCall& call) { show(app, call, listening_card); }
+void show_listening_popup(shell::AppHandle& app, shell::CommandCall& call) { show(app, call, listening_popup); }
 void show_loading_spinner(shell::AppHandle& app, shell::CommandCall& call) { show(app, call, loading_spinner); }
 
 void hide_input_textarea(shell::AppHandle& app, shell::CommandCall& call) {
-  close(app, input_card);
+  close(app, input_textarea);
   call.responder.resolve(nullptr);
 }
 
@@ -49,12 +49,12 @@ void hide_response_popup(shell::AppHandle& app, shell::CommandCall& call) {
 void hide_listening_popup(shell::AppHandle& app, shell::CommandCall& call) {
   // Released before the card goes; the generation is taken first, so a card still being built
   // neither registers Escape again nor survives.
-  overlay_state(app).begin(listening_card.label);
+  overlay_state(app).begin(listening_popup.label);
   (void)ask_main(app, [&app] {
-    overlay::release_escape_shortcut(app);
+    release_escape_shortcut(app);
     return true;
   });
-  post_close(app, listening_card);
+  post_close(app, listening_popup);
   call.responder.resolve(nullptr);
 }
 

@@ -92,7 +92,7 @@ void wait_until_viewable(shell::AppHandle& app, unsigned long xid) {
 }
 
 void end_without_window(shell::AppHandle& app, const OverlayKind& kind, OverlayState::Generation generation) {
-  if (kind.label != listening_card.label) return;
+  if (kind.label != listening_popup.label) return;
   app.run_on_main([&app, generation] { drop_escape_if_current(app, generation); });
 }
 
@@ -100,7 +100,7 @@ void end_without_window(shell::AppHandle& app, const OverlayKind& kind, OverlayS
 
 void run_show_task(shell::AppHandle& app, const OverlayKind& kind, OverlayState::Generation generation) {
   OverlayState& state = overlay_state(app);
-  if (kind.label == listening_card.label) {
+  if (kind.label == listening_popup.label) {
     (void)ask_main(app, [&app, generation] {
       take_escape(app, generation);
       return true;

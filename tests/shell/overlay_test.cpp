@@ -20,9 +20,9 @@ struct Overlay {
 };
 
 const Overlay overlays[] = {
-    {overlay::input_card, overlay::show_input_textarea, overlay::hide_input_textarea},
+    {overlay::input_textarea, overlay::show_input_textarea, overlay::hide_input_textarea},
     {overlay::response_popup, overlay::show_response_popup, overlay::hide_response_popup},
-    {overlay::listening_card, overlay::show_listening_popup, overlay::hide_listening_popup},
+    {overlay::listening_popup, overlay::show_listening_popup, overlay::hide_listening_popup},
     {overlay::loading_spinner, overlay::show_loading_spinner, overlay::hide_loading_spinner},
 };
 
@@ -132,7 +132,7 @@ TEST(OverlayWindows, ShowsAndHidesInAnyOrderLeaveExactlyTheWindowsThatShouldExis
         // Every task has run its course by then: 500 ms of polls, 150 ms, 250 ms of focus tries.
         std::this_thread::sleep_for(1200ms);
         EXPECT_EQ(s.exists(label), interleaving.window_left);
-        if (overlay.kind.label == overlay::listening_card.label) {
+        if (overlay.kind.label == overlay::listening_popup.label) {
           EXPECT_EQ(s.escape_held(), interleaving.window_left);
         }
         s.call(overlay.hide);
