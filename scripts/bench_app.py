@@ -8,6 +8,7 @@ The executable must be a test build whose provider hosts point at 127.0.0.1:1879
 
 import argparse
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -20,6 +21,11 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "fakes"))
 from fake_providers import FakeProviders  # noqa: E402
 from harness import App, Desktop, wait_until  # noqa: E402
 from ask_settings import write_config  # noqa: E402
+
+
+# The popup's render lines once it shows some answer text, and once it shows the end of the stream.
+SHOWN_TEXT = r'\[Popup\] Render state: \{"content":"[^"]'
+SHOWN_END = r'\[Popup\] Render state: .*"isStreaming":false'
 
 
 def p95(values):
@@ -137,7 +143,7 @@ def main():
                   f"p95 {p95(rendered):.0f} ms")
 
             mark, submitted = ask(desktop, app, "Hi")
-            first = wait_until(lambda: app.arrival("Received stream-token", start=mark), timeout=30)
+            first = wait_until(lambda: app.arrival(SHOWN_TEXT, start=mark), timeout=30)
             print(f"submit to first token in the popup (screenshot, spinner, request included): "
                   f"{(first - submitted) * 1000:.0f} ms")
             app.wait_for_output(r"STREAM COMPLETE", timeout=30, start=mark)
@@ -148,12 +154,12 @@ def main():
             time.sleep(1)
             fake.set_scenario("openai", "normal", tokens=[f"word{n} " for n in range(args.tokens)])
             mark, _ = ask(desktop, app, "More")
-            app.wait_for_output(r"STREAM COMPLETE", timeout=120, start=mark)
-            arrivals = [at for line, at in zip(app.lines(start=mark), app.arrivals(start=mark))
-                        if "Received stream-token" in line]
-            gaps = [(later - earlier) * 1000 for earlier, later in zip(arrivals, arrivals[1:])]
-            print(f"token relay to the popup's page: {(len(arrivals) - 1) / (arrivals[-1] - arrivals[0]):.0f} tokens/s "
-                  f"over {len(arrivals)}, gap median {statistics.median(gaps):.1f} ms, p95 {p95(gaps):.1f} ms")
+            app.wait_for_output(SHOWN_END, timeout=120, start=mark)
+            # The popup shows what has arrived once per frame: from its first text to its last.
+            renders = [at for line, at in zip(app.lines(start=mark), app.arrivals(start=mark))
+                       if re.search(SHOWN_TEXT, line)]
+            print(f"token relay to the popup's page: {args.tokens} pieces sent at once shown "
+                  f"{(renders[-1] - renders[0]) * 1000:.0f} ms after the first, over {len(renders)} renders")
             fake.set_scenario("openai", "normal")
             desktop.key("Escape")
 

@@ -55,6 +55,12 @@ void save_config(AppHandle&, CommandCall& call) {
   answer(call, settings::save_config(*config));
 }
 
+void unreadable_config(AppHandle&, CommandCall& call) {
+  auto unreadable = settings::unreadable_config();
+  if (!unreadable) return call.responder.resolve(nullptr);
+  call.responder.resolve(Json{{"reason", unreadable->reason}, {"keptAs", unreadable->kept_as.string()}});
+}
+
 void track_event(AppHandle&, CommandCall& call) {
   auto name = text_argument(call, "eventName");
   if (!name) return call.responder.reject(name.error());
@@ -95,7 +101,7 @@ void update_question_input(AppHandle&, CommandCall& call) {
 
 using enum CommandMode;
 
-constexpr std::array<CommandEntry, 25> table{{
+constexpr std::array<CommandEntry, 26> table{{
     {"greet", sync, greet},
     {"test_popup", sync, test_popup},
     {"load_config", sync, load_config},
@@ -104,6 +110,7 @@ constexpr std::array<CommandEntry, 25> table{{
     {"test_capture", sync, test_capture},
     {"debug_config", sync, debug_config},
     {"minimize_to_tray", sync, minimize_to_tray},
+    {"unreadable_config", sync, unreadable_config},
     {"request_permissions", sync, request_permissions},
     {"stop_recording_mode", sync, overlay::stop_recording_mode},
     {"get_cursor_position", sync, overlay::get_cursor_position},

@@ -89,6 +89,8 @@ std::string ask_hotkey_setting() {
 
 Result<void> setup_app(shell::AppHandle& app) {
   const auto& launch = required<LaunchAtLogin>(app, "start at login");
+  // Here, past the single-instance check: a second launch must not touch a running save.
+  settings::remove_interrupted_saves();
   apply_first_run_default(launch);
   std::fflush(stdout);
 

@@ -81,6 +81,23 @@ class FdWatch {
 std::string errno_text() { return std::strerror(errno); }
 
 std::string base_name() { return std::string(build::identifier); }
+std::string lock_name() { return base_name() + "-sim.lock"; }
+std::string socket_name() { return base_name() + "-sic.sock"; }
+
+// Both names in `dir` are free, or a lock file and a socket of this user. Anything else there
+// (root's, after a run under sudo that kept the folder) cannot serve, and every launch must
+// come to the same answer.
+bool names_are_ours(const fs::path& dir) {
+  for (const auto& [name, type] : {std::pair<std::string, mode_t>{lock_name(), S_IFREG}, {socket_name(), S_IFSOCK}}) {
+    struct stat info {};
+    if (::lstat((dir / name).c_str(), &info) != 0) {
+      if (errno == ENOENT) continue;
+      return false;
+    }
+    if ((info.st_mode & S_IFMT) != type || info.st_uid != ::geteuid()) return false;
+  }
+  return true;
+}
 
 Result<sockaddr_un> socket_address(const fs::path& path) {
   sockaddr_un address{};
@@ -219,11 +236,13 @@ Result<fs::path> SingleInstance::folder() {
   struct stat info {};
   if (::stat(base.c_str(), &info) != 0)
     return fail("Failed to read runtime folder " + base.string() + ": " + errno_text());
-  if (info.st_uid == ::geteuid()) return base;
-
-  // A shared folder (the temporary folder when there is no runtime folder): names there
-  // could be taken by anyone, so use a private folder of our own inside it.
+  // A shared folder (the temporary folder when there is no runtime folder), or our own with the
+  // names taken by another user: a private folder of our own inside it serves instead.
   const fs::path own = base / (base_name() + "-" + std::to_string(::geteuid()));
+  if (info.st_uid == ::geteuid()) {
+    if (names_are_ours(base)) return base;
+    std::fprintf(stderr, "Single-instance files in %s belong to another user; using %s\n", base.c_str(), own.c_str());
+  }
   if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) {
     return fail("Failed to create runtime folder " + own.string() + ": " + errno_text());
   }
@@ -231,16 +250,17 @@ Result<fs::path> SingleInstance::folder() {
       (info.st_mode & 077) != 0) {
     return fail("Runtime folder " + own.string() + " is not private to this user");
   }
+  if (!names_are_ours(own)) return fail("Single-instance files in " + own.string() + " belong to another user");
   return own;
 }
 
 Result<std::optional<SingleInstance>> SingleInstance::acquire(Callback on_second_instance) {
   auto dir = folder();
   if (!dir) return fail(dir.error());
-  auto address = socket_address(*dir / (base_name() + "-sic.sock"));
+  auto address = socket_address(*dir / socket_name());
   if (!address) return fail(address.error());
 
-  const fs::path lock_path = *dir / (base_name() + "-sim.lock");
+  const fs::path lock_path = *dir / lock_name();
   UniqueFd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!lock) return fail("Failed to open single-instance lock " + lock_path.string() + ": " + errno_text());
   if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {

@@ -28,7 +28,9 @@ class SingleInstance {
   // ends with exit code 0. Call on the main thread.
   static Result<std::optional<SingleInstance>> acquire(Callback on_second_instance);
 
-  // The folder of the lock and the socket (created when missing).
+  // The folder of the lock and the socket (created when missing): the runtime folder, or a
+  // private folder inside it when the runtime folder is shared or another user's files hold
+  // the names (said on stderr).
   static Result<std::filesystem::path> folder();
 
   SingleInstance(SingleInstance&&) noexcept;

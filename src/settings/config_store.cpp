@@ -36,6 +36,40 @@ Result<std::string> read_text(const std::filesystem::path& path) {
   return text;
 }
 
+// Why the present file cannot be loaded; none when it loads.
+std::optional<std::string> unreadable_cause(const std::filesystem::path& path) {
+  auto text = read_text(path);
+  if (!text) return text.error();
+  auto config = parse_config_json(*text);
+  if (!config) return config.error();
+  return std::nullopt;
+}
+
+// "config.json.unreadable", or with "-2", "-3"... when that name holds another earlier file;
+// the same name for the same file, so that the screen and the save agree.
+std::filesystem::path kept_name(const std::filesystem::path& path) {
+  auto target = platform::resolve_links(path);
+  const std::filesystem::path file = target ? *target : path;
+  struct stat current {};
+  ::stat(file.c_str(), &current);
+  for (int number = 1;; ++number) {
+    std::filesystem::path candidate = file;
+    candidate += number == 1 ? std::string(".unreadable") : ".unreadable-" + std::to_string(number);
+    struct stat taken {};
+    if (::lstat(candidate.c_str(), &taken) != 0) return candidate;
+    if (taken.st_dev == current.st_dev && taken.st_ino == current.st_ino) return candidate;
+  }
+}
+
+// Only a file is kept: a folder in its place fails every command as it is.
+std::optional<UnreadableConfig> unreadable_config_at(const std::filesystem::path& path) {
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(path, ignored)) return std::nullopt;
+  auto cause = unreadable_cause(path);
+  if (!cause) return std::nullopt;
+  return UnreadableConfig{std::move(*cause), kept_name(path)};
+}
+
 Result<Config> read_config(const std::filesystem::path& path) {
   auto text = read_text(path);
   if (!text) return fail("Failed to read config: " + text.error());
@@ -81,10 +115,24 @@ Result<void> save_config(const Config& config) {
   if (!path) return fail("Failed to write config: " + path.error());
   progress("Saving config to: " + quoted_path(*path));
   progress("Audio API Key length: " + audio_key_length(config));
-  auto written = platform::replace_file_atomically(*path, config_to_pretty_json(config), file_mode);
+  auto unreadable = unreadable_config_at(*path);
+  std::optional<std::filesystem::path> keep_as;
+  if (unreadable) keep_as = unreadable->kept_as;
+  auto written = platform::replace_file_atomically(*path, config_to_pretty_json(config), file_mode, keep_as);
   if (!written) return fail("Failed to write config: " + written.error());
+  if (keep_as) progress("Kept the unreadable config as: " + quoted_path(*keep_as));
   progress("Config saved successfully");
   return {};
+}
+
+std::optional<UnreadableConfig> unreadable_config() {
+  auto path = config_file_path();
+  if (!path) return std::nullopt;
+  return unreadable_config_at(*path);
+}
+
+void remove_interrupted_saves() {
+  if (auto path = config_file_path()) platform::remove_stale_temporaries(*path);
 }
 
 Result<void> update_question_input(std::string_view question_input) {

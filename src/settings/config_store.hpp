@@ -21,9 +21,21 @@ Result<std::filesystem::path> config_file_path();
 // Fails with "Failed to read config: {}" or "Failed to parse config: {}".
 Result<std::optional<Config>> load_config();
 
-// Replaces config.json atomically with the record as given (mode 0600).
+// Replaces config.json atomically with the record as given (mode 0600). A file there that
+// cannot be read or parsed is kept first, under the name that unreadable_config gives.
 // Fails with "Failed to write config: {}".
 Result<void> save_config(const Config& config);
+
+// A settings file that is present but cannot be read or parsed, so that the first-run screen
+// can say so before a save replaces it.
+struct UnreadableConfig {
+  std::string reason;             // the cause in the load error ("Permission denied")
+  std::filesystem::path kept_as;  // beside the file; the next save keeps the old one there (0600)
+};
+std::optional<UnreadableConfig> unreadable_config();
+
+// Removes the temporary files of saves that were killed before they finished.
+void remove_interrupted_saves();
 
 // Sets `questionInput` and `inputMode` of the stored record to "text" or "audio" and saves it.
 Result<void> update_question_input(std::string_view question_input);

@@ -36,6 +36,10 @@ export interface RequestRecord {
   finished: boolean;
   /** The client went away before the reply was complete (a cancelled stream). */
   closedEarly: boolean;
+  /** The client's TCP port: requests on one connection share it. */
+  clientPort: number;
+  /** CLOCK_MONOTONIC seconds at which each answer piece was written, once any was. */
+  tokenSentAt?: number[];
 }
 
 export interface FakeProviders {

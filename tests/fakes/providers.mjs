@@ -185,6 +185,8 @@ export class FakeProviders {
         status: null,
         finished: false,
         closedEarly: false,
+        // Tells the TCP connections apart: requests on one connection share it.
+        clientPort: req.socket.remotePort,
       };
       this.#records.push(record);
       res.on("close", () => {
@@ -225,6 +227,8 @@ export class FakeProviders {
       if (index > 0 && scenario.delayMs > 0) await pause(scenario.delayMs);
       if (res.destroyed) return;
       wire.token(sse, token, index, state);
+      // When each piece left, on the clock of the bench's time.monotonic() (CLOCK_MONOTONIC).
+      (record.tokenSentAt ??= []).push(Number(process.hrtime.bigint()) / 1e9);
     }
 
     if (scenario.kind === "stall") return gone; // holds the connection until the client lets go
@@ -264,6 +268,8 @@ export function startFakeProviders({ port = 0, host = "127.0.0.1", voiceUrl = nu
         else res.destroy();
       });
     });
+    // A provider keeps an idle connection open for minutes; Node's 5 s would close it between questions.
+    server.keepAliveTimeout = 120_000;
     server.once("error", reject);
     server.listen(port, host, () => {
       fake = new FakeProviders(server, voiceUrl);

@@ -1,6 +1,7 @@
 """The main road with the real executable: Ask hotkey, typed question, streamed answer in the
 popup, reply and new session, against fake providers that speak the real wire formats."""
 
+import json
 import os
 import sys
 import time
@@ -62,10 +63,10 @@ class AskFlowTest(unittest.TestCase):
                 mark = self.ask(desktop, app, "What is on my screen?")
                 popup = app.wait_for_window("^Ovra Response$", timeout=30)
                 app.wait_for_output(r"\[Popup\] ===== STREAM COMPLETE EVENT RECEIVED =====", timeout=30, start=mark)
-                # The popup page received the fake's tokens in order.
-                tokens = [line.split("Received stream-token: ", 1)[1] for line in app.lines(start=mark)
-                          if "Received stream-token: " in line]
-                self.assertEqual("".join(tokens).replace(" ", ""), "Hello,world!")
+                # The popup shows the fake's tokens in order, and the end of the stream with them.
+                shown = app.wait_for_output(r'\[Popup\] Render state: .*"isStreaming":false', timeout=30, start=mark)
+                self.assertEqual(json.loads(shown.split("Render state: ", 1)[1]),
+                                 {"content": "Hello, world!", "isStreaming": False})
                 if os.environ.get("OVRA_SCREENSHOTS"):
                     desktop.screenshot(os.path.join(os.environ["OVRA_SCREENSHOTS"], f"popup-{provider}.png"))
                 request = fake.wait_for(lambda r: r["provider"] == FAKE_NAME[provider], timeout=5)

@@ -1,6 +1,7 @@
 """The real executable: start-up lines, the main window from the embedded pages, second launch."""
 
 import os
+import socket
 import unittest
 
 from harness import App, Desktop
@@ -28,6 +29,37 @@ class StartupTest(unittest.TestCase):
                 with App(desktop, args=("--flag1",)) as second:
                     self.assertEqual(second.exit_code(timeout=30), 0)
                 first.wait_for_output(r"^Second instance detected, focusing existing window$", timeout=10)
+
+    def test_roots_files_in_the_runtime_folder_still_give_one_instance(self):
+        # As after a run under sudo that kept the runtime folder: root's lock and socket sit where
+        # the user's would go. Root opens any file, so the user must be a plain one.
+        if os.geteuid() != 0:
+            self.skipTest("needs root to plant root's files and launch as a plain user (nobody)")
+        plain = 65534
+        as_plain_user = ["setpriv", f"--reuid={plain}", f"--regid={plain}", "--clear-groups", os.environ["OVRA_BIN"]]
+        with Desktop(size=(1280, 1024)) as desktop:
+            os.chmod(desktop.tmp, 0o755)
+            for top in (desktop.home, desktop.runtime_dir):
+                os.chown(top, plain, plain)
+                for folder, names, files in os.walk(top):
+                    for name in names + files:
+                        os.lchown(os.path.join(folder, name), plain, plain)
+            name = os.environ.get("OVRA_IDENTIFIER", "com.velmora.ovra-app")
+            lock = os.path.join(desktop.runtime_dir, name + "-sim.lock")
+            with open(os.open(lock, os.O_CREAT | os.O_WRONLY, 0o600), "w"):
+                pass
+            roots_socket = socket.socket(socket.AF_UNIX)
+            roots_socket.bind(os.path.join(desktop.runtime_dir, name + "-sic.sock"))
+            roots_socket.close()
+
+            with App(desktop, binary=as_plain_user[0], args=as_plain_user[1:]) as first:
+                first.wait_for_window("^Ovra$", timeout=30)
+                first.wait_for_output(r"^Single-instance files in .* belong to another user; using ", stream="stderr")
+                with App(desktop, binary=as_plain_user[0], args=as_plain_user[1:]) as second:
+                    self.assertEqual(second.exit_code(timeout=30), 0)
+                first.wait_for_output(r"^Second instance detected, focusing existing window$", timeout=10)
+                self.assertEqual(len(desktop.find_windows("^Ovra$")), 1)
+                self.assertNotIn("single instance check failed", "\n".join(first.lines()))
 
 
 if __name__ == "__main__":

@@ -38,9 +38,9 @@ std::string error_of(const Outcome& outcome) {
   return outcome.reply && outcome.reply->kind == ReplyValue::Kind::error ? outcome.reply->error : "<no error>";
 }
 
-TEST(CommandTable, HoldsTheTwentyFiveCommandsOrderedByLength) {
+TEST(CommandTable, HoldsTheTwentySixCommandsOrderedByLength) {
   auto table = command_table();
-  ASSERT_EQ(table.size(), 25u);
+  ASSERT_EQ(table.size(), 26u);
   for (std::size_t i = 1; i < table.size(); ++i) {
     EXPECT_LE(table[i - 1].name.size(), table[i].name.size()) << table[i].name;
   }

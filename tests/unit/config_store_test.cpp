@@ -9,8 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <sstream>
+#include <thread>
 
 #include "settings_test_home.hpp"
 
@@ -29,6 +34,29 @@ std::string read_all(const fs::path& path) {
 void write_all(const fs::path& path, const std::string& contents) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << contents;
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+fs::perms mode_of(const fs::path& path) { return fs::status(path).permissions(); }
+
+constexpr fs::perms owner_only = fs::perms::owner_read | fs::perms::owner_write;
+
+// Runs `body` in a child process whose stdout goes nowhere; its exit code, or -1 when it was killed.
+int in_child(const std::function<int()>& body) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(::open("/dev/null", O_WRONLY), STDOUT_FILENO);
+    ::_exit(body());
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 Config sample(std::string api_key = "main-key") {
@@ -304,6 +332,169 @@ TEST_F(ConfigStore, SaveKilledMidWriteLeavesThePreviousFile) {
   // The next save still goes through.
   ASSERT_TRUE(save_config(next).ok());
   EXPECT_TRUE(read_all(home.config_file()) == config_to_pretty_json(next));
+}
+
+}  // namespace
+}  // namespace ovra::settings
+
+namespace ovra::settings {
+namespace {
+
+// Saves killed at random moments: the file stays whole, and nothing else stays in the folder,
+// where a copy of a key would hide.
+TEST_F(ConfigStore, KilledSavesLeaveOnlyTheSettingsFile) {
+  ASSERT_TRUE(save_config(sample("key-before")).ok());
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int> moment_us(0, 2000);
+  for (int kill = 0; kill < 100; ++kill) {
+    int saving[2];
+    ASSERT_EQ(::pipe(saving), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::dup2(::open("/dev/null", O_WRONLY), STDOUT_FILENO);
+      (void)save_config(sample("key-0"));
+      if (::write(saving[1], "x", 1) != 1) ::_exit(1);
+      for (int n = 1;; ++n) (void)save_config(sample("key-" + std::to_string(n)));
+    }
+    ::close(saving[1]);
+    // The kill falls inside the loop of saves, whatever the start of the child cost.
+    char byte;
+    ASSERT_EQ(::read(saving[0], &byte, 1), 1);
+    ::close(saving[0]);
+    std::this_thread::sleep_for(std::chrono::microseconds(moment_us(random)));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
+  auto whole = parse_config_json(read_all(home.config_file()));
+  ASSERT_TRUE(whole.ok()) << whole.error();
+  EXPECT_TRUE(whole->api_key.starts_with("key-"));
+
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(save_config(sample("key-after")).ok());
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(names_in(home.settings_folder()), std::vector<std::string>{"config.json"});
+}
+
+TEST_F(ConfigStore, TheStartRemovesOnlyInterruptedSaves) {
+  store(sample());
+  for (const char* name : {".config.json.Ab12Cd", ".config.json.zzzzzz", ".config.json.long-name", "config.json.bak",
+                           ".analytics_id.Ab12Cd"}) {
+    write_all(home.settings_folder() / name, "x");
+  }
+  fs::create_directory(home.settings_folder() / ".config.json.Folder");
+  remove_interrupted_saves();
+  EXPECT_EQ(names_in(home.settings_folder()),
+            (std::vector<std::string>{".analytics_id.Ab12Cd", ".config.json.Folder", ".config.json.long-name",
+                                      "config.json", "config.json.bak"}));
+}
+
+struct LinkCase {
+  std::string name;
+  bool target_exists;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
+class ConfigStoreLink : public ConfigStore, public testing::WithParamInterface<LinkCase> {};
+
+// A dotfiles link stays a link: the save replaces the file it points at, in that file's folder.
+TEST_P(ConfigStoreLink, SaveReplacesTheLinkTarget) {
+  const fs::path dotfiles = home.root() / "dotfiles";
+  fs::create_directories(dotfiles);
+  fs::create_directories(home.settings_folder());
+  if (GetParam().target_exists) write_all(dotfiles / "ovra.json", config_to_pretty_json(sample("old")));
+  fs::create_symlink("../../dotfiles/ovra.json", home.config_file());
+
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(save_config(sample("new")).ok());
+  auto loaded = load_config();
+  testing::internal::GetCapturedStdout();
+
+  ASSERT_TRUE(fs::is_symlink(home.config_file()));
+  EXPECT_EQ(fs::read_symlink(home.config_file()), "../../dotfiles/ovra.json");
+  EXPECT_EQ(read_all(dotfiles / "ovra.json"), config_to_pretty_json(sample("new")));
+  EXPECT_EQ(mode_of(dotfiles / "ovra.json"), owner_only);
+  EXPECT_EQ(names_in(dotfiles), std::vector<std::string>{"ovra.json"});
+  EXPECT_EQ(names_in(home.settings_folder()), std::vector<std::string>{"config.json"});
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  EXPECT_EQ((*loaded)->api_key, "new");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigStoreLink,
+                         testing::Values(LinkCase{"ToAFile", true}, LinkCase{"Dangling", false}),
+                         [](const auto& info) { return info.param.name; });
+
+struct UnreadableCase {
+  std::string name;
+  std::string contents;
+  std::string reason;
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.name; }
+
+class ConfigStoreUnreadable : public ConfigStore, public testing::WithParamInterface<UnreadableCase> {};
+
+// A file that cannot be loaded is not taken for a fresh install and lost: the first save keeps it.
+TEST_P(ConfigStoreUnreadable, TheFirstSaveKeepsTheOldFileBeside) {
+  const std::string& contents = GetParam().contents;
+  write_all(home.config_file(), contents);
+  fs::permissions(home.config_file(), fs::perms(0644));
+  const fs::path kept = home.settings_folder() / "config.json.unreadable";
+
+  auto unreadable = unreadable_config();
+  ASSERT_TRUE(unreadable.has_value());
+  EXPECT_EQ(unreadable->reason, GetParam().reason);
+  EXPECT_EQ(unreadable->kept_as, kept);
+  EXPECT_EQ(read_all(home.config_file()), contents);
+  EXPECT_FALSE(fs::exists(kept));
+
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(save_config(sample("new-key")).ok());
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("Kept the unreadable config as: \"" + kept.string() + "\"\n"),
+            std::string::npos);
+  EXPECT_TRUE(read_all(kept) == contents);  // not printed: it may hold a key
+  EXPECT_EQ(mode_of(kept), owner_only);
+  EXPECT_EQ(read_all(home.config_file()), config_to_pretty_json(sample("new-key")));
+  EXPECT_FALSE(unreadable_config().has_value());
+
+  // A later broken file does not take the place of the one kept before.
+  write_all(home.config_file(), "{");
+  unreadable = unreadable_config();
+  ASSERT_TRUE(unreadable.has_value());
+  EXPECT_EQ(unreadable->kept_as, home.settings_folder() / "config.json.unreadable-2");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConfigStoreUnreadable,
+    testing::Values(UnreadableCase{"Truncated", "{\n  \"apiKey\": \"old-key\",\n  \"personality\": \"bal",
+                                   "EOF while parsing a string at line 3 column 21"},
+                    UnreadableCase{"NotUtf8", "{\"apiKey\":\"\xFF\"}", "stream did not contain valid UTF-8"},
+                    UnreadableCase{"WrongType", R"({"apiKey":"k","personality":"p","hotkey":"h","launchOnStartup":1})",
+                                   "invalid type: integer `1`, expected a boolean at line 1 column 64"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(ConfigStore, AFileTheUserCannotOpenIsKeptToo) {
+  write_all(home.config_file(), "{\"apiKey\":\"k\"}");
+  fs::permissions(home.config_file(), fs::perms::none);
+  // Root reads any file: a plain user (nobody) shows the fault.
+  const bool as_root = ::geteuid() == 0;
+  if (as_root) {
+    ASSERT_EQ(::chown(home.root().c_str(), 65534, 65534), 0);
+    for (const auto& entry : fs::recursive_directory_iterator(home.root()))
+      ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
+  }
+  const int outcome = in_child([&] {
+    if (as_root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 10;
+    auto unreadable = unreadable_config();
+    if (!unreadable || unreadable->reason != "Permission denied") return 11;
+    if (load_config().ok()) return 12;
+    return save_config(sample("new-key")).ok() ? 0 : 13;
+  });
+  ASSERT_EQ(outcome, 0);
+  const fs::path kept = home.settings_folder() / "config.json.unreadable";
+  EXPECT_EQ(read_all(kept), "{\"apiKey\":\"k\"}");
+  EXPECT_EQ(mode_of(kept), owner_only);
 }
 
 }  // namespace

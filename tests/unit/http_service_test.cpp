@@ -252,6 +252,69 @@ TEST_F(HttpServiceTest, AnswersEachPieceOfAStreamAsItArrives) {
   EXPECT_EQ(call("fetch_read_body", rid).error, "no response body with id " + response["rid"].dump());
 }
 
+TEST_F(HttpServiceTest, AReadHandsOverEverythingAlreadyBuffered) {
+  TestHttpServer tls(true);
+  for (TestHttpServer* host : {&server_, &tls}) {
+    const Json response = open(config(host->url("/stream")));
+    const Json rid = {{"rid", response["rid"]}};
+    std::string sent;
+    for (int i = 0; i < 500; ++i) {
+      const std::string event = "data: {\"delta\":\"token " + std::to_string(i) + "\"}\n\n";
+      host->write_piece(event);
+      sent += event;
+    }
+    host->wait_written(sent.size());
+    const ReplyValue burst = call("fetch_read_body", rid);
+    ASSERT_EQ(burst.kind, ReplyValue::Kind::bytes) << burst.error;
+    const std::string received(burst.bytes.begin(), burst.bytes.end() - 1);
+    EXPECT_EQ(received.size(), sent.size()) << (host->tls() ? "https" : "http");
+    EXPECT_TRUE(received == sent);
+    EXPECT_EQ(burst.bytes.back(), 0);
+
+    // The end behind buffered pieces comes after them, on its own.
+    host->write_piece("data: last\n\n");
+    host->end_stream();
+    EXPECT_EQ(read_all(response), "data: last\n\n");
+  }
+}
+
+TEST_F(HttpServiceTest, ABodyThatBreaksOffHandsOverItsDataThenTheError) {
+  testing::RawResponseServer broken(
+      "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+      "6\r\ndata: \r\n5\r\nhello\r\n40\r\ncut short");
+  const Json response = open(config(broken.url("/stream")));
+  ASSERT_EQ(response["status"], 200) << response;
+  const Json rid = {{"rid", response["rid"]}};
+  std::string received;
+  ReplyValue piece;
+  for (piece = call("fetch_read_body", rid); piece.kind == ReplyValue::Kind::bytes && piece.bytes.back() == 0;
+       piece = call("fetch_read_body", rid)) {
+    received.append(piece.bytes.begin(), piece.bytes.end() - 1);
+  }
+  EXPECT_EQ(received.rfind("data: hello", 0), 0u) << received;
+  ASSERT_EQ(piece.kind, ReplyValue::Kind::error) << "the break is no clean end";
+  EXPECT_FALSE(piece.error.empty());
+  EXPECT_EQ(call("fetch_read_body", rid).error, "no response body with id " + response["rid"].dump());
+}
+
+// A provider answers every question of a session on one connection (and one TLS handshake);
+// questions are POSTs, which libsoup would send on a new connection each.
+TEST_F(HttpServiceTest, RequestsReadToTheirEndShareOneConnection) {
+  TestHttpServer tls(true);
+  const Json question_config = {{"method", "POST"}, {"data", bytes_of("{\"stream\":true}")}};
+  for (TestHttpServer* host : {&server_, &tls}) {
+    for (int question = 0; question < 3; ++question) {
+      const Json answer = open(config(host->url("/stream"), question_config));
+      host->write_piece("data: " + std::to_string(question) + "\n\n");
+      host->end_stream();
+      EXPECT_EQ(read_all(answer), "data: " + std::to_string(question) + "\n\n");
+    }
+    EXPECT_EQ(read_all(open(config(host->url("/text")))), "hello");
+    EXPECT_EQ(host->requests_seen(), 4);
+    EXPECT_EQ(host->connections_seen(), 1u) << (host->tls() ? "https" : "http");
+  }
+}
+
 TEST_F(HttpServiceTest, BodiesArriveByteForByte) {
   constexpr std::size_t size = 6 * 1024 * 1024 + 17;
   const Json big = open(config(server_.url("/big?bytes=" + std::to_string(size))));

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -126,6 +127,17 @@ class TestHttpServer {
     std::lock_guard lock(mutex_);
     return requests_seen_;
   }
+  // TCP connections that carried the requests seen, told apart by the client's port.
+  std::size_t connections_seen() const {
+    std::lock_guard lock(mutex_);
+    return client_ports_.size();
+  }
+  // Waits until the streams have written `bytes` of pieces to their sockets in all, so that a
+  // client on 127.0.0.1 has them buffered.
+  void wait_written(std::size_t bytes) {
+    std::unique_lock lock(mutex_);
+    written_cv_.wait(lock, [&] { return stream_bytes_written_ >= bytes; });
+  }
 
   // Writes a piece to the latest stream; `stamp` may edit it on the server thread just before
   // (the benchmark writes the time into it).
@@ -179,6 +191,10 @@ class TestHttpServer {
     {
       std::lock_guard lock(self->mutex_);
       ++self->requests_seen_;
+      GSocketAddress* client = soup_server_message_get_remote_address(message);
+      if (G_IS_INET_SOCKET_ADDRESS(client)) {
+        self->client_ports_.insert(g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(client)));
+      }
     }
     const std::string route = path;
     const auto param = [&](const char* key, const char* fallback) -> std::string {
@@ -227,6 +243,13 @@ class TestHttpServer {
                          std::erase(streams, done);
                        }),
                        self);
+      g_signal_connect(message, "wrote-body-data", G_CALLBACK(+[](SoupServerMessage*, guint size, gpointer data) {
+                         auto* server = static_cast<TestHttpServer*>(data);
+                         std::lock_guard lock(server->mutex_);
+                         server->stream_bytes_written_ += size;
+                         server->written_cv_.notify_all();
+                       }),
+                       self);
       std::lock_guard lock(self->mutex_);
       ++self->streams_opened_;
     } else {
@@ -247,8 +270,11 @@ class TestHttpServer {
   std::thread thread_;
   std::vector<SoupServerMessage*> streams_;  // server thread only
   mutable std::mutex mutex_;
+  std::condition_variable written_cv_;
   int streams_opened_ = 0;
   int requests_seen_ = 0;
+  std::set<std::uint16_t> client_ports_;
+  std::size_t stream_bytes_written_ = 0;
 };
 
 // A port on 127.0.0.1 that accepts TCP connections into its backlog and never answers.
@@ -272,6 +298,52 @@ class SilentListener {
  private:
   int fd_;
   int port_ = 0;
+};
+
+// A port on 127.0.0.1 whose first connection gets `response` as raw bytes, written once the
+// request's headers have arrived, and is then closed: a body that breaks off midway.
+class RawResponseServer {
+ public:
+  explicit RawResponseServer(std::string response) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(fd_, 4);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this, response = std::move(response)] {
+      const int client = ::accept(fd_, nullptr, nullptr);
+      if (client < 0) return;
+      std::string request;
+      char buffer[4096];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t got = ::read(client, buffer, sizeof buffer);
+        if (got <= 0) break;
+        request.append(buffer, static_cast<std::size_t>(got));
+      }
+      for (std::size_t sent = 0; sent < response.size();) {
+        const ssize_t wrote = ::write(client, response.data() + sent, response.size() - sent);
+        if (wrote <= 0) break;
+        sent += static_cast<std::size_t>(wrote);
+      }
+      ::close(client);
+    });
+  }
+  ~RawResponseServer() {
+    ::shutdown(fd_, SHUT_RDWR);  // ends an accept that no client reached
+    thread_.join();
+    ::close(fd_);
+  }
+  RawResponseServer(const RawResponseServer&) = delete;
+  RawResponseServer& operator=(const RawResponseServer&) = delete;
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+ private:
+  int fd_;
+  int port_ = 0;
+  std::thread thread_;
 };
 
 // A port on 127.0.0.1 on which nothing listens.

@@ -106,6 +106,17 @@ TEST_F(SetupFixture, FirstRunDefaultAndTheMarker) {
   }
 }
 
+TEST_F(SetupFixture, TheStartRemovesWhatKilledSavesLeftAndWritesNoSettings) {
+  fs::create_directories(home.settings_folder());
+  std::ofstream(home.config_file()) << "{}";
+  const fs::path left = home.settings_folder() / ".config.json.Ab12Cd";
+  std::ofstream(left) << "{\"apiKey\":\"a key the user has since deleted\"}";
+  Start start;
+  ASSERT_TRUE(start.run().ok());
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_EQ(read(home.config_file()), "{}");
+}
+
 TEST_F(SetupFixture, AUsersOffIsNeverUndoneByALaterStart) {
   {
     Start first;  // an entry made by other means, no marker yet

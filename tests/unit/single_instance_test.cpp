@@ -207,6 +207,56 @@ TEST_F(SingleInstanceTest, AnotherUserIsNotHeard) {
   EXPECT_EQ(launches[0].cwd, fs::canonical(elsewhere.path()).string());
 }
 
+// After a run under sudo that kept the runtime folder: root's lock and socket sit where this
+// user's would go. Still exactly one instance runs, and a second launch reaches it.
+TEST_F(SingleInstanceTest, RootsFilesInTheRuntimeFolderStillGiveOneInstance) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant root's files and launch as a plain user (nobody)";
+  constexpr uid_t plain = 65534;
+  ASSERT_EQ(::chown(runtime.path().c_str(), plain, plain), 0);
+  ASSERT_EQ(::chown(elsewhere.path().c_str(), plain, plain), 0);
+  const int roots_lock = ::open(lock_path().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(roots_lock, 0);
+  ::close(roots_lock);
+  {
+    const int roots_socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socket_path().c_str());
+    ASSERT_EQ(::bind(roots_socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(roots_socket);
+    ::chmod(socket_path().c_str(), 0600);
+  }
+  const auto as_plain_user = [](const std::function<int()>& body) {
+    return spawn(
+        [&] { return ::setgroups(0, nullptr) != 0 || ::setgid(plain) != 0 || ::setuid(plain) != 0 ? 20 : body(); });
+  };
+
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const fs::path cwd = elsewhere.path();
+  const pid_t first_launch = as_plain_user([&] {
+    std::vector<std::string> cwds;
+    auto outcome = SingleInstance::acquire([&](std::vector<std::string>, std::string from) { cwds.push_back(from); });
+    if (!outcome.ok()) return 21;
+    if (!outcome->has_value()) return 22;
+    if (::write(ready[1], "x", 1) != 1) return 23;
+    run_until([&] { return !cwds.empty(); });
+    return cwds == std::vector<std::string>{fs::canonical(cwd).string()} ? 0 : 24;
+  });
+  char byte = 0;
+  ::close(ready[1]);
+  const bool first_is_running = ::read(ready[0], &byte, 1) == 1;
+  ::close(ready[0]);
+  if (first_is_running) {
+    EXPECT_EQ(exit_code(as_plain_user([&] { return second_launch(cwd); })), 0);
+  }
+  EXPECT_EQ(exit_code(first_launch), 0);
+  EXPECT_TRUE(fs::exists(runtime.path() / (kName + "-65534") / (kName + "-sim.lock")));
+  struct stat lock_info {};
+  ASSERT_EQ(::stat(lock_path().c_str(), &lock_info), 0);
+  EXPECT_EQ(lock_info.st_uid, 0u);
+}
+
 TEST_F(SingleInstanceTest, SharedRuntimeFolderGetsAPrivateOne) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the folder to another user";
   ASSERT_EQ(::chown(runtime.path().c_str(), 65534, 65534), 0);

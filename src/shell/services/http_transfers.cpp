@@ -1,6 +1,8 @@
 #include "shell/services/http_transfers.hpp"
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "base/callback_guard.hpp"
@@ -9,9 +11,10 @@
 namespace ovra::shell {
 namespace {
 
-// Large enough for a fast download, while a stream of small events still leaves in small pieces:
-// a read answers with whatever has arrived.
+// A read answers with whatever has arrived, in steps of one piece; the cap keeps the reply of a
+// fast download bounded.
 constexpr gsize body_piece_size = 64 * 1024;
+constexpr gsize max_reply_size = 1024 * 1024;
 
 GObjectPtr<GCancellable> new_cancellable() { return adopt(g_cancellable_new()); }
 
@@ -25,20 +28,28 @@ using SourcePtr = std::unique_ptr<GSource, SourceDestroy>;
 
 bool is_cancelled(const GErrorPtr& error) { return g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED); }
 
-// Closing a response stream that is not at its end would read the rest of it synchronously;
-// closing it with a cancelled cancellable drops the connection instead, without blocking.
-void close_in_background(GObjectPtr<GInputStream> stream) {
+void close_async(GObjectPtr<GInputStream> stream, GCancellable* cancellable) {
   if (!stream) return;
-  auto cancelled = new_cancellable();
-  g_cancellable_cancel(cancelled.get());
   g_input_stream_close_async(
-      stream.release(), G_PRIORITY_DEFAULT, cancelled.get(),
+      stream.release(), G_PRIORITY_DEFAULT, cancellable,
       [](GObject* source, GAsyncResult* result, gpointer) {
         auto owned = adopt(G_INPUT_STREAM(source));
         g_input_stream_close_finish(owned.get(), result, nullptr);
       },
       nullptr);
 }
+
+// Closing a response stream that is not at its end would read the rest of it synchronously;
+// closing it with a cancelled cancellable drops the connection instead, without blocking.
+void close_in_background(GObjectPtr<GInputStream> stream) {
+  auto cancelled = new_cancellable();
+  g_cancellable_cancel(cancelled.get());
+  close_async(std::move(stream), cancelled.get());
+}
+
+// A body read to its end closes at once and keeps its connection, which returns to the
+// session's pool for the next request to the host (a cancelled close would drop it).
+void close_at_end(GObjectPtr<GInputStream> stream) { close_async(std::move(stream), nullptr); }
 
 Json headers_of(SoupMessage* message) {
   Json headers = Json::array();
@@ -54,9 +65,19 @@ struct Body {
   GObjectPtr<GInputStream> stream;
   GObjectPtr<GCancellable> cancellable = new_cancellable();
   bool reading = false;
+  // The end or an error, once read; met while draining, after data handed over first, it
+  // answers the next read.
+  bool ended = false;
+  std::optional<std::string> failure;
 
   explicit Body(GObjectPtr<GInputStream> s) : stream(std::move(s)) {}
-  ~Body() { close_in_background(std::move(stream)); }
+  ~Body() {
+    if (ended) {
+      close_at_end(std::move(stream));
+    } else {
+      close_in_background(std::move(stream));
+    }
+  }
   Body(const Body&) = delete;
   Body& operator=(const Body&) = delete;
 };
@@ -99,7 +120,12 @@ class SendOperation {
     SendOperation& self = *op;
     self.message_ = adopt(soup_message_new(self.spec_.method.c_str(), self.spec_.url.c_str()));
     if (!self.message_) return self.fail("invalid URL: " + self.spec_.url);
-    soup_message_add_flags(self.message_.get(), SOUP_MESSAGE_NO_REDIRECT);
+    // libsoup sends a request of a non-idempotent method (a provider's POST) on a new connection
+    // unless it is flagged: one TCP and TLS handshake per question. Flagged, it takes an idle
+    // pooled connection, as a browser's POST does; libsoup checks that the connection is still
+    // open and resends the request only when a reused connection fails before any response.
+    soup_message_add_flags(self.message_.get(),
+                           static_cast<SoupMessageFlags>(SOUP_MESSAGE_NO_REDIRECT | SOUP_MESSAGE_IDEMPOTENT));
     SoupMessageHeaders* headers = soup_message_get_request_headers(self.message_.get());
     for (const auto& header : self.spec_.headers) {
       soup_message_headers_append(headers, header.name.c_str(), header.value.c_str());
@@ -196,37 +222,60 @@ class SendOperation {
   bool timed_out_ = false;
 };
 
-// One read of a body piece; owned by the pending GIO call.
+// Appends what the stream already holds, without waiting for more, up to the reply's cap: a
+// burst of events leaves in one reply instead of one per read.
+void drain_buffered(Body& body, Bytes& reply) {
+  if (!G_IS_POLLABLE_INPUT_STREAM(body.stream.get())) return;
+  auto* pollable = G_POLLABLE_INPUT_STREAM(body.stream.get());
+  if (!g_pollable_input_stream_can_poll(pollable)) return;
+  reply.reserve(max_reply_size + 1);  // one allocation, room for the flag byte
+  while (reply.size() < max_reply_size) {
+    const std::size_t filled = reply.size();
+    reply.resize(filled + body_piece_size);
+    GErrorSlot slot;
+    const gssize read = g_pollable_input_stream_read_nonblocking(pollable, reply.data() + filled, body_piece_size,
+                                                                 body.cancellable.get(), slot.out());
+    reply.resize(filled + static_cast<std::size_t>(std::max<gssize>(read, 0)));
+    if (read > 0) continue;
+    if (read == 0) {
+      body.ended = true;
+    } else if (const GErrorPtr error = slot.take(); !g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK)) {
+      body.failure = error ? error->message : "reading the response failed";
+    }
+    return;
+  }
+}
+
+// One read of the body; owned by the pending GIO call, which fills the start of `reply`.
 struct ReadOperation {
   std::shared_ptr<HttpTransferTable> table;
   std::uint32_t rid;
   std::shared_ptr<Body> body;
   Responder responder;
+  Bytes reply = Bytes(body_piece_size);
 
   static void on_read(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<ReadOperation> op(static_cast<ReadOperation*>(data));
-    guard_callback("reading a response body", [&] { op->read(source, result); });
+    guard_callback("reading a response body", [&] { op->finish(source, result); });
   }
 
-  void read(GObject* source, GAsyncResult* result) {
+  void finish(GObject* source, GAsyncResult* result) {
     body->reading = false;
     GErrorSlot slot;
-    GBytesPtr bytes(g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, slot.out()));
-    if (!bytes) {
+    const gssize read = g_input_stream_read_finish(G_INPUT_STREAM(source), result, slot.out());
+    if (read < 0) {
       const GErrorPtr error = slot.take();
       table->bodies.erase(rid);
       if (is_cancelled(error)) return responder.reject(HttpTransfers::cancelled_message);
       return responder.reject(error ? error->message : "reading the response failed");
     }
-    gsize size = 0;
-    const auto* piece = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes.get(), &size));
-    if (size == 0) {
+    if (read == 0) {
+      body->ended = true;
       table->bodies.erase(rid);
       return responder.resolve_bytes(Bytes{1});
     }
-    Bytes reply;
-    reply.reserve(size + 1);
-    reply.assign(piece, piece + size);
+    reply.resize(static_cast<std::size_t>(read));
+    drain_buffered(*body, reply);
     reply.push_back(0);
     responder.resolve_bytes(std::move(reply));
   }
@@ -264,10 +313,16 @@ void HttpTransfers::read_body(std::uint32_t rid, Responder responder) {
   if (found == table_->bodies.end()) return responder.reject("no response body with id " + std::to_string(rid));
   const std::shared_ptr<Body>& body = found->second;
   if (body->reading) return responder.reject("a read of body " + std::to_string(rid) + " is already pending");
+  if (body->ended || body->failure) {
+    const std::optional<std::string> failure = body->failure;
+    table_->bodies.erase(found);
+    return failure ? responder.reject(*failure) : responder.resolve_bytes(Bytes{1});
+  }
   body->reading = true;
   auto op = std::make_unique<ReadOperation>(ReadOperation{table_, rid, body, std::move(responder)});
-  g_input_stream_read_bytes_async(body->stream.get(), body_piece_size, G_PRIORITY_DEFAULT, body->cancellable.get(),
-                                  &ReadOperation::on_read, op.release());
+  ReadOperation& pending = *op;
+  g_input_stream_read_async(body->stream.get(), pending.reply.data(), pending.reply.size(), G_PRIORITY_DEFAULT,
+                            body->cancellable.get(), &ReadOperation::on_read, op.release());
 }
 
 void HttpTransfers::cancel(std::uint32_t rid) {

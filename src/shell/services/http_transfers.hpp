@@ -1,5 +1,5 @@
 // The pages' requests in flight: sent by libsoup on the main context, hop by hop, and their
-// bodies read one piece per call as the server writes them. Main thread only.
+// bodies read as the server writes them, all that has arrived per call. Main thread only.
 #pragma once
 
 #include <libsoup/soup.h>
@@ -29,7 +29,8 @@ class HttpTransfers {
   std::uint32_t add(HttpRequestSpec spec, GrantedScopes scopes);
   // Answers {status, statusText, url, headers, rid} with the id of the body.
   void send(std::uint32_t rid, Responder responder);
-  // Answers the next piece followed by the flag byte 0, or the single byte 1 at the end.
+  // Answers everything already received (waiting for a first byte) followed by the flag byte 0,
+  // or the single byte 1 at the end.
   void read_body(std::uint32_t rid, Responder responder);
   // Drops a request that has no response yet; a pending send fails with cancelled_message.
   void cancel(std::uint32_t rid);

@@ -213,4 +213,23 @@ describe("onboarding wizard", () => {
     const [, , args] = bridge.since(mark).find(([, name]) => name === "save_config")!;
     expect(args).toMatchObject({ config: { provider: "google", model: "google/gemini-2.5-flash", apiKey: "gemini-key", hotkey: "Alt+Space" } });
   });
+
+  it("says in one line why a settings file that could not be loaded gives the wizard, and where it is kept", async () => {
+    const kept = "/home/u/.config/ovra/config.json.unreadable";
+    await firstRun({
+      load_config: rejecting("Failed to parse config: EOF while parsing a value at line 1 column 0"),
+      unreadable_config: () => ({ reason: "EOF while parsing a value at line 1 column 0", keptAs: kept }),
+    });
+    const line = `The settings file could not be read (EOF while parsing a value at line 1 column 0); finishing setup keeps the old one as ${kept}.`;
+    expect(await screen.findByRole("status")).toHaveTextContent(line);
+    expect(logged).toContain(`[Onboarding] notice: ${line}`);
+  });
+
+  it.each([
+    ["a first run", {}],
+    ["a failed load the host cannot explain", { load_config: rejecting("Failed to read config: Is a directory"), unreadable_config: () => null }],
+  ])("shows no such line on %s", async (_, replies) => {
+    await firstRun(replies);
+    expect(screen.queryByRole("status")).toBeNull();
+  });
 });

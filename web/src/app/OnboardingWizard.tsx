@@ -7,7 +7,7 @@ import { AI_PROVIDERS, findAIProvider } from "../settings/providers";
 import { capitalized, cardClass, isLight, KeyCap, KeyField, KeyLink, LocalKeyNote, ModelField, SelectField, tones } from "./fields";
 import { PageFrame } from "./PageFrame";
 import { newQueryKey, PERSONALITIES } from "./settingsValues";
-import type { SettingsAppState } from "./useSettingsApp";
+import type { SettingsAppState, UnreadableSettings } from "./useSettingsApp";
 
 const STEPS = 4;
 const PRIMARY =
@@ -368,6 +368,19 @@ function MasteringStep({ app }: { app: SettingsAppState }) {
 
 const STEP_VIEWS = [PermissionsStep, AIStep, HotkeyStep, MasteringStep];
 
+/** Why the wizard shows although settings exist: the file could not be loaded, and finishing keeps the old one. */
+function UnreadableNotice({ unreadable }: { unreadable: UnreadableSettings }) {
+  const ref = useRef<HTMLParagraphElement>(null);
+  useEffect(() => {
+    console.log(`[Onboarding] notice: ${ref.current?.textContent ?? ""}`);
+  }, [unreadable]);
+  return (
+    <p ref={ref} role="status" className="mt-4 rounded-xl bg-amber-400/10 px-4 py-2 text-sm text-amber-400">
+      The settings file could not be read ({unreadable.reason}); finishing setup keeps the old one as {unreadable.keptAs}.
+    </p>
+  );
+}
+
 /** The first-run face of the main window: four steps, each left only through its own button. */
 export function OnboardingWizard({ app }: { app: SettingsAppState }) {
   const { theme } = app;
@@ -386,6 +399,7 @@ export function OnboardingWizard({ app }: { app: SettingsAppState }) {
           Your desktop companion
         </motion.p>
         <ProgressRail step={app.onboardingStep} theme={theme} />
+        {app.unreadableSettings && <UnreadableNotice unreadable={app.unreadableSettings} />}
       </header>
       <Step key={app.onboardingStep} app={app} />
     </PageFrame>

@@ -28,6 +28,18 @@ export interface Permissions {
 
 type KeyMap = Record<string, string>;
 
+/** A settings file that the host could not load, and the name that the first save keeps it under. */
+export interface UnreadableSettings {
+  reason: string;
+  keptAs: string;
+}
+
+function asUnreadableSettings(reply: unknown): UnreadableSettings | null {
+  if (typeof reply !== "object" || reply === null) return null;
+  const { reason, keptAs } = reply as Record<string, unknown>;
+  return typeof reason === "string" && typeof keptAs === "string" ? { reason, keptAs } : null;
+}
+
 /**
  * Switches a provider's key field: the current key is remembered for the current provider and the one
  * remembered for the new provider (as it stood before) comes back.
@@ -69,6 +81,7 @@ export function useSettingsApp() {
   const [modelAdvancedOpen, setModelAdvancedOpen] = useState(false);
   const [audioAdvancedOpen, setAudioAdvancedOpen] = useState(false);
   const [showShortcuts, setShowShortcuts] = useState(false);
+  const [unreadableSettings, setUnreadableSettings] = useState<UnreadableSettings | null>(null);
   // Keys typed during this page's life, per provider; never written anywhere.
   const apiKeysByProvider = useRef<KeyMap>({});
   const audioApiKeysByProvider = useRef<KeyMap>({});
@@ -109,7 +122,13 @@ export function useSettingsApp() {
       } catch (error) {
         if (!live) return;
         console.error("Failed to load config:", errorText(error));
-        setLoadSettled(true);
+        try {
+          const unreadable = asUnreadableSettings(await invoke<unknown>("unreadable_config"));
+          if (live) setUnreadableSettings(unreadable);
+        } catch (reason) {
+          if (live) console.error("Failed to ask why the settings file cannot be read:", errorText(reason));
+        }
+        if (live) setLoadSettled(true);
         return;
       }
       setLoadSettled(true);
@@ -237,6 +256,8 @@ export function useSettingsApp() {
     try {
       await writeConfig(record);
       console.log("Config saved successfully");
+      // The save has kept the old file; a later "Reset Setup" has nothing to explain.
+      setUnreadableSettings(null);
       await announceConfigUpdated();
       console.log("Config updated event emitted");
     } catch (error) {
@@ -272,6 +293,7 @@ export function useSettingsApp() {
     setAudioAdvancedOpen,
     showShortcuts,
     setShowShortcuts,
+    unreadableSettings,
     theme,
     toggleTheme,
     toasts,

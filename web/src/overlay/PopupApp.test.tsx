@@ -1,8 +1,10 @@
 import { act, render, screen } from "@testing-library/react";
+import { renderToStaticMarkup } from "react-dom/server";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { emit, listen } from "../lib/event";
 import { getCurrentWindow } from "../lib/window";
-import { deliver, press, settle, startHost, type Keys, type PageHost } from "./pageTest";
+import { MarkdownBlock } from "./markdown/Markdown";
+import { deliver, nextFrame, press, settle, startHost, type Keys, type PageHost } from "./pageTest";
 import { PopupApp } from "./PopupApp";
 
 vi.mock("../lib/core", () => ({ invoke: vi.fn() }));
@@ -21,6 +23,7 @@ async function open({ goal, exchangeCount = 0, tokens = [] as string[] }: { goal
   render(<PopupApp />);
   await settle(100);
   for (const token of tokens) deliver(host, "stream-token", { token });
+  await nextFrame();
   if (goal !== undefined) deliver(host, "session-context-updated", { goal, exchangeCount, hasHistory: true });
 }
 
@@ -49,10 +52,12 @@ describe("popup start", () => {
     expect(text()).toHaveTextContent("Waiting for response...");
     // The pipeline held these back until the announcement.
     for (const token of ["**Hel", "lo**", " world", 42]) deliver(host, "stream-token", { token });
+    await nextFrame();
     expect(text().querySelector("strong")).toHaveTextContent("Hello");
     expect(text()).toHaveTextContent("Hello world");
     expect(screen.getByTestId("streaming-dot")).toBeInTheDocument();
     deliver(host, "stream-complete", {});
+    await nextFrame();
     expect(screen.queryByTestId("streaming-dot")).toBeNull();
   });
 
@@ -108,9 +113,11 @@ describe("popup keys", () => {
 
   it("stores the answer received so far as the reply context", async () => {
     await open({ tokens: ["Part ", "one"] });
+    // A piece not yet shown has been received all the same.
+    deliver(host, "stream-token", { token: " and two" });
     press("r");
     await settle();
-    expect(JSON.parse(localStorage.getItem("ovra_reply_context")!)).toEqual({ lastMessage: "Part one", timestamp: Date.now() });
+    expect(JSON.parse(localStorage.getItem("ovra_reply_context")!)).toEqual({ lastMessage: "Part one and two", timestamp: Date.now() });
   });
 
   it("stores an empty reply context before the first piece", async () => {
@@ -164,6 +171,52 @@ describe("popup keys", () => {
     expect(screen.getByText("Collapse")).toBeInTheDocument();
     press("Alt");
     expect(screen.getByText("Expand")).toBeInTheDocument();
+  });
+});
+
+describe("popup stream", () => {
+  const renders = () => vi.mocked(console.log).mock.calls.filter(([line]) => line === "[Popup] Render state:").length;
+  const whole = (answer: string) => renderToStaticMarkup(<MarkdownBlock text={answer} theme="dark" />);
+  // An answer as a model writes it: headings, emphasis, links, code, lists and tables.
+  const ANSWER = Array.from(
+    { length: 40 },
+    (_, n) => `## Step ${n}\n\nSome **bold** text, a [link](https://example.com/${n}) and \`code\`.\n\n- one\n- two\n\n| a | b |\n|---|---|\n| ${n} | x |\n\n`,
+  ).join("");
+  const pieces = (answer: string, count: number) =>
+    Array.from({ length: count }, (_, n) => answer.slice(Math.floor((n * answer.length) / count), Math.floor(((n + 1) * answer.length) / count)));
+
+  it("shows a burst of 2,000 pieces in one render, as the whole answer renders", async () => {
+    await open();
+    vi.mocked(console.log).mockClear();
+    act(() => pieces(ANSWER, 2_000).forEach((token) => host.send("stream-token", { token })));
+    // Nothing is written per piece, and nothing is shown before the frame.
+    expect(console.log).not.toHaveBeenCalled();
+    expect(text()).toHaveTextContent("Waiting for response...");
+    await nextFrame();
+    expect(renders()).toBe(1);
+    expect(text().innerHTML).toBe(whole(ANSWER));
+  }, 30_000);
+
+  it("shows each piece of a slow stream in its own frame", async () => {
+    await open();
+    let answer = "";
+    for (const token of pieces(ANSWER.slice(0, 160), 30)) {
+      deliver(host, "stream-token", { token });
+      await nextFrame();
+      answer += token;
+      expect(text().innerHTML, JSON.stringify(answer)).toBe(whole(answer));
+    }
+  }, 30_000);
+
+  it("ends the stream with the frame of its last pieces", async () => {
+    await open({ tokens: ["First"] });
+    deliver(host, "stream-token", { token: " and last" });
+    deliver(host, "stream-complete", {});
+    expect(screen.getByTestId("streaming-dot")).toBeInTheDocument();
+    expect(text()).toHaveTextContent(/^First$/);
+    await nextFrame();
+    expect(screen.queryByTestId("streaming-dot")).toBeNull();
+    expect(text()).toHaveTextContent(/^First and last$/);
   });
 });
 

@@ -31,21 +31,37 @@ export function PopupApp() {
   const [isStreaming, setIsStreaming] = useState(true);
   const [session, setSession] = useState<SessionInfo | null>(null);
   const guard = useRef(false);
-  const answerRef = useRef(answer);
-  answerRef.current = answer;
+  // The answer as received, ahead of the one shown by at most a frame.
+  const received = useRef("");
 
   useEffect(() => {
+    // Pieces that arrive within one frame are shown together, so however fast they come the card
+    // renders and parses its open block once per frame. The end waits for the frame of the last piece.
+    let frame = 0;
+    let framePending = false;
+    let ended = false;
+    const show = () => {
+      framePending = false;
+      setAnswer(received.current);
+      if (ended) setIsStreaming(false);
+    };
+    const showNextFrame = () => {
+      if (framePending) return;
+      framePending = true;
+      frame = requestAnimationFrame(show);
+    };
     console.log("[Popup] Setting up stream-token listener");
     const tokens = subscribe("stream-token", (payload) => {
       const token = payload?.token;
       if (typeof token !== "string") return;
-      console.log("[Popup] Received stream-token:", token.slice(0, 50));
-      setAnswer((text) => text + token);
+      received.current += token;
+      showNextFrame();
     });
     console.log("[Popup] Setting up stream-complete listener");
     const complete = subscribe("stream-complete", () => {
       console.log("[Popup] ===== STREAM COMPLETE EVENT RECEIVED =====");
-      setIsStreaming(false);
+      ended = true;
+      showNextFrame();
     });
     const context = subscribe("session-context-updated", (payload) => {
       console.log("[Popup] Session context updated:", payload);
@@ -67,6 +83,7 @@ export function PopupApp() {
     return () => {
       live = false;
       window.clearTimeout(timer);
+      if (framePending) cancelAnimationFrame(frame);
       [tokens, complete, context].forEach((subscription) => subscription.stop());
     };
   }, []);
@@ -98,10 +115,11 @@ export function PopupApp() {
       closeOwnWindow,
     ]);
   const reply = () =>
-    run("reply", [() => storeReplyContext(answerRef.current), () => emit("reply-requested", {}), closeOwnWindow]);
+    run("reply", [() => storeReplyContext(received.current), () => emit("reply-requested", {}), closeOwnWindow]);
 
   const content = answer === "" ? WAITING_TEXT : answer;
-  console.log("[Popup] Render state:", { content: answer.slice(0, 50), isStreaming });
+  // As JSON: the web view's console output writes an object as "[object Object]".
+  console.log("[Popup] Render state:", JSON.stringify({ content: answer.slice(0, 50), isStreaming }));
   return (
     <div className="h-screen w-screen" data-page="popup">
       <ResponsePopup

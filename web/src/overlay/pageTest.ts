@@ -26,6 +26,13 @@ export async function settle(ms = 0): Promise<void> {
   });
 }
 
+/** Runs the page's next animation frame, and what it started. */
+export async function nextFrame(): Promise<void> {
+  await act(async () => {
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+  });
+}
+
 export interface Keys {
   ctrl?: boolean;
   alt?: boolean;

@@ -1,5 +1,6 @@
 import { render } from "@testing-library/react";
 import { renderToStaticMarkup } from "react-dom/server";
+import { tests } from "commonmark-spec";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { splitBlocks } from "./blocks";
 import { MARKDOWN_CORPUS } from "./corpus";
@@ -33,26 +34,68 @@ function prefixes(text: string, step = 1): string[] {
   return out;
 }
 
-describe("block split", () => {
-  it.each(MARKDOWN_CORPUS.map((text, index) => [index, text]))("answer %i renders as the whole text does", (_, text) => {
-    for (const prefix of prefixes(text)) expect(byBlocks(prefix), JSON.stringify(prefix)).toBe(whole(prefix));
-  });
+// The specification's examples by section; it writes tabs as arrows.
+const SPEC_SECTIONS = new Map<string, Array<{ number: number; markdown: string }>>();
+for (const { section, number, markdown } of tests) {
+  const examples = SPEC_SECTIONS.get(section) ?? [];
+  examples.push({ number, markdown: markdown.replaceAll("\u2192", "\t") });
+  SPEC_SECTIONS.set(section, examples);
+}
 
-  it.each(MARKDOWN_CORPUS.map((text, index) => [index, text]))("answer %i splits alike when extended", (_, text) => {
-    let split = splitBlocks("");
-    for (const prefix of prefixes(text)) {
-      split = splitBlocks(prefix, split);
-      expect(split.blocks, JSON.stringify(prefix)).toEqual(splitBlocks(prefix).blocks);
-      expect(split.blocks.join("")).toBe(prefix);
-    }
-  });
+// A test worker kept busy for about 30 s cannot report to vitest, which then fails the whole run;
+// the long cases let it through between steps.
+const letWorkerReport = () => new Promise((resolve) => setImmediate(resolve));
+
+// Every prefix of `text`, as a stream shows it: split alike whether extended or split afresh, and
+// rendered block by block as the whole text renders.
+async function expectStreamedAsWhole(text: string, name: string): Promise<void> {
+  let split = splitBlocks("");
+  for (const prefix of prefixes(text)) {
+    await letWorkerReport();
+    const where = `${name} ${JSON.stringify(prefix)}`;
+    split = splitBlocks(prefix, split);
+    expect(split.blocks, where).toEqual(splitBlocks(prefix).blocks);
+    expect(split.blocks.join(""), where).toBe(prefix);
+    // A single block is the whole render itself.
+    if (split.blocks.length > 1) expect(byBlocks(prefix), where).toBe(whole(prefix));
+  }
+}
+
+// Rendering every prefix, or every 25th of 20,000 pieces, takes a while on a loaded machine.
+const PREFIXES_TIMEOUT_MS = 120_000;
+
+describe("block split", () => {
+  it.each(MARKDOWN_CORPUS.map((text, index) => [index, text]))(
+    "answer %i streams as the whole text renders",
+    async (index, text) => expectStreamedAsWhole(text, `answer ${index}`),
+    PREFIXES_TIMEOUT_MS,
+  );
+
+  // One case per section keeps each case short, so the test worker is never blocked for long.
+  it.each([...SPEC_SECTIONS])(
+    "the CommonMark examples of %s stream as the whole text renders",
+    async (_, examples) => {
+      for (const { number, markdown } of examples) await expectStreamedAsWhole(markdown, `example ${number}`);
+    },
+    PREFIXES_TIMEOUT_MS,
+  );
 
   it.each([
     ["paragraphs", "a\n\nb\n\nc", ["a\n\n", "b\n\n", "c"]],
     ["a fence with blank lines", "```\nx\n\ny\n```\n\nz", ["```\nx\n\ny\n```\n\n", "z"]],
     ["a loose list", "- a\n\n- b\n\nc", ["- a\n\n- b\n\n", "c"]],
     ["a definition anywhere", "a\n\nb\n\n[r]: https://x.y", ["a\n\nb\n\n[r]: https://x.y"]],
+    ["a definition in a quote", "[^1]\n\n> [^1]: note", ["[^1]\n\n> [^1]: note"]],
+    ["a definition after a list item's fence", "[r]\n\n- a\n  ```\n[r]: /u", ["[r]\n\n- a\n  ```\n[r]: /u"]],
+    ["a definition after HTML holding a fence", "[r]\n\n<div>\n```\n\n[r]: /u", ["[r]\n\n<div>\n```\n\n[r]: /u"]],
   ])("keeps %s whole", (_, text, blocks) => {
+    expect(splitBlocks(text).blocks).toEqual(blocks);
+  });
+
+  it.each([
+    ["code that looks like a definition", "```py\nif a[0]:\n```\n\nb", ["```py\nif a[0]:\n```\n\n", "b"]],
+    ["every kind of line ending", "a\r\n\r\nb\r\rc\n\nd", ["a\r\n\r\n", "b\r\r", "c\n\n", "d"]],
+  ])("splits %s", (_, text, blocks) => {
     expect(splitBlocks(text).blocks).toEqual(blocks);
   });
 });
@@ -70,7 +113,7 @@ describe("streaming", () => {
     expect(rendered.filter((block) => block.startsWith("Second"))).toEqual(["Second", "Second grows", "Second grows\n\n"]);
   });
 
-  it("streams a 20,000-piece answer with tables and code, each finished block rendered once", () => {
+  it("streams a 20,000-piece answer with tables and code, each finished block rendered once", async () => {
     const section = (n: number) =>
       `## Part ${n}\n\nSome **text** for part ${n}.\n\n| k | v |\n|---|---|\n| ${n} | ${n * 2} |\n\n\`\`\`js\nlet x = ${n};\n\nx++;\n\`\`\`\n\n`;
     let answer = "";
@@ -82,12 +125,13 @@ describe("streaming", () => {
     let renders = 0;
     const { container, rerender } = render(<StreamingMarkdown text="" theme="dark" />);
     let text = "";
-    pieces.forEach((piece, index) => {
+    for (const [index, piece] of pieces.entries()) {
       text += piece;
-      if (index % 25 !== 24 && index !== pieces.length - 1) return;
+      if (index % 25 !== 24 && index !== pieces.length - 1) continue;
       renders++;
       rerender(<StreamingMarkdown text={text} theme="dark" />);
-    });
+      await letWorkerReport();
+    }
     expect(container.innerHTML).toBe(whole(answer));
     expect(container.querySelectorAll("table")).toHaveLength(answer.split("| k | v |").length - 1);
     const finished = splitBlocks(answer).blocks;
@@ -99,5 +143,5 @@ describe("streaming", () => {
     }
     // Besides its own growth, each render draws only the open block and the one it just finished.
     expect(rendered.length).toBeLessThanOrEqual(finished.length + 2 * renders);
-  }, 60_000);
+  }, PREFIXES_TIMEOUT_MS);
 });

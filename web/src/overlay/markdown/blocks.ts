@@ -7,15 +7,22 @@
 
 export interface BlockSplit {
   text: string;
-  blocks: string[];
+  blocks: readonly string[];
+  /** The text holds a definition, so it and every text that extends it stay one block. */
+  whole: boolean;
 }
 
-// Link reference and footnote definitions reach across the whole document.
-const DEFINITION = /^ {0,3}\[[^\]\n]+\]:/m;
+// Link reference and footnote definitions reach across the whole document, from inside block quotes
+// and list items too, and a label may escape a bracket or run over lines; but every label closes with
+// "]:" on one line. Any such line outside code therefore keeps the text whole.
+const DEFINITION_MARK = "]:";
 
 const FENCE_OPEN = /^ {0,3}(`{3,}|~{3,})(.*)$/;
 const FENCE_CLOSE = /^ {0,3}(`{3,}|~{3,})[ \t]*$/;
 const LIST_ITEM = /^([-*+]|\d{1,9}[.)])([ \t]|$)/;
+// Lines that may start an HTML block; the kinds that end at a blank line can swallow a fence line.
+const HTML_START = /^ {0,3}</;
+const LINE_END = /\r\n|\r|\n/g;
 
 // HTML block starts whose block runs on across blank lines, each to its own end marker.
 const HTML_BLOCKS: ReadonlyArray<{ start: RegExp; end: RegExp }> = [
@@ -26,7 +33,7 @@ const HTML_BLOCKS: ReadonlyArray<{ start: RegExp; end: RegExp }> = [
   { start: /^ {0,3}<!\[CDATA\[/, end: /\]\]>/ },
 ];
 
-const isBlank = (line: string) => /^[ \t\r]*$/.test(line);
+const isBlank = (line: string) => /^[ \t]*$/.test(line);
 
 function canContinue(line: string): boolean {
   return line.startsWith(" ") || line.startsWith("\t") || LIST_ITEM.test(line);
@@ -51,22 +58,36 @@ function closes(open: NonNullable<Open>, line: string): boolean {
   return fence !== null && fence[1][0] === open.marker[0] && fence[1].length >= open.marker.length;
 }
 
-function scan(text: string): string[] {
+/** Each line without its ending, and the offset where it starts. */
+function* lines(text: string): Generator<{ line: string; start: number }> {
+  let start = 0;
+  for (const end of text.matchAll(LINE_END)) {
+    yield { line: text.slice(start, end.index), start };
+    start = end.index + end[0].length;
+  }
+  yield { line: text.slice(start), start };
+}
+
+/** The blocks of `text`, or none when it holds a definition. */
+function scan(text: string): string[] | null {
   const blocks: string[] = [];
   let start = 0;
   let open: Open = null;
+  // Only a fence at the margin, with no HTML block start since the last blank line, surely holds
+  // code: one inside a list item or an HTML block may end sooner than it seems to.
+  let inCode = false;
+  let htmlSinceBlank = false;
   let hasContent = false;
   let afterBlank = false;
-  let offset = 0;
-  for (const line of text.split("\n")) {
-    const lineStart = offset;
-    offset += line.length + 1;
+  for (const { line, start: lineStart } of lines(text)) {
+    if (!(open && inCode) && line.includes(DEFINITION_MARK)) return null;
     if (open) {
       if (closes(open, line)) open = null;
       continue;
     }
     if (isBlank(line)) {
       afterBlank = hasContent;
+      htmlSinceBlank = false;
       continue;
     }
     if (afterBlank && !canContinue(line)) {
@@ -76,21 +97,34 @@ function scan(text: string): string[] {
     afterBlank = false;
     hasContent = true;
     open = opening(line);
+    inCode = open?.kind === "fence" && !line.startsWith(" ") && !htmlSinceBlank;
+    htmlSinceBlank ||= HTML_START.test(line);
   }
   blocks.push(text.slice(start));
   return blocks;
 }
 
+// Not startsWith, which walks a text built piece by piece (a rope) one character at a time.
+const extendsText = (text: string, prefix: string) => text.length >= prefix.length && text.slice(0, prefix.length) === prefix;
+
+const whole = (text: string): BlockSplit => ({ text, blocks: [text], whole: true });
+
+function fresh(text: string): BlockSplit {
+  const blocks = scan(text);
+  return blocks ? { text, blocks, whole: false } : whole(text);
+}
+
 /**
  * The blocks of `text`, concatenating to it. With the split of an earlier prefix of the same text,
- * only its last two blocks are scanned again: every split before them was decided on a whole line.
+ * only its last two blocks are scanned again: every split before them was decided on a whole line,
+ * and a definition, once seen, stays.
  */
 export function splitBlocks(text: string, previous?: BlockSplit): BlockSplit {
-  if (DEFINITION.test(text)) return { text, blocks: [text] };
-  if (!previous || previous.blocks.length < 3 || !text.startsWith(previous.text)) {
-    return { text, blocks: scan(text) };
-  }
-  const kept = previous.blocks.slice(0, -2);
-  const offset = kept.reduce((length, block) => length + block.length, 0);
-  return { text, blocks: [...kept, ...scan(text.slice(offset))] };
+  if (!previous || !extendsText(text, previous.text)) return fresh(text);
+  if (previous.whole) return whole(text);
+  const { blocks } = previous;
+  if (blocks.length < 3) return fresh(text);
+  const offset = previous.text.length - blocks[blocks.length - 1].length - blocks[blocks.length - 2].length;
+  const tail = scan(text.slice(offset));
+  return tail ? { text, blocks: blocks.slice(0, -2).concat(tail), whole: false } : whole(text);
 }

@@ -1,0 +1,256 @@
+#!/usr/bin/env python3
+"""Ovra beside two reference programs of our own, run interleaved in one desktop; figures only.
+
+    OVRA_BIN=<test build>/ovra OVRA_BENCH_TOOLS=<dir with the bench targets> \\
+        scripts/bench_side_by_side.py [--starts 3] [--opens 20] [--burst 2000] [--paced 300]
+
+The references (tools/bench_reference): a resident GTK program that maps a label window on its
+hotkey, and a resident WebKitGTK program that maps a card window with a related web view on a
+2 KB page, shown once parsed. Screen figures come from ovra_bench_probe: first paint is the first
+frame in which the window's area differs from the background, settled the frame from which on it
+stays within 0.5 % of its final look. Each figure is printed with its ratio to the WebKit reference.
+"""
+
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "integration"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "fakes"))
+
+from bench_app import ask, cpu_seconds, descendants, p95, pss_kib  # noqa: E402
+from fake_providers import FakeProviders  # noqa: E402
+from harness import App, Desktop, wait_until  # noqa: E402
+from ask_settings import write_config  # noqa: E402
+
+SCREEN = (1280, 1024)
+POINTER = (300, 300)
+# The cards open at the pointer + (20, 20); this area holds each of them whole.
+CARD_AREA = (POINTER[0], POINTER[1], 900, 700)
+# Start-up may pause between its first and its final look (fonts, settings read).
+START_QUIET_S = 2.5
+
+
+class Program:
+    def __init__(self, name, binary, args, hotkey, card, main, ready):
+        self.name, self.binary, self.args = name, binary, args
+        self.hotkey, self.card, self.main, self.ready = hotkey, card, main, ready
+        self.app = None
+        self.figures = {}
+
+    def add(self, figure, value):
+        self.figures.setdefault(figure, []).append(value)
+
+    def pids(self):
+        return [self.app.pid, *descendants(self.app.pid)]
+
+    def windows(self, pattern):
+        return self.app.desktop.find_windows(pattern, pid=self.app.pid)
+
+    def start(self, desktop):
+        self.app = App(desktop, args=self.args, binary=self.binary).start()
+
+    def wait_ready(self):
+        self.app.wait_for_output(self.ready, timeout=60)
+
+    def stop(self):
+        if self.app:
+            self.app.stop()
+            self.app = None
+
+
+def probe(desktop, tools, *args):
+    """Runs the screen probe; (trigger, first, settled) or None when nothing changed."""
+    return parse_probe(desktop.run([os.path.join(tools, "ovra_bench_probe"), *map(str, args)], timeout=60))
+
+
+def watch(desktop, tools, area, quiet_s):
+    """The probe watching `area`, once it has printed "ready"; it ends when its stdin is closed and
+    the area has been still for quiet_s."""
+    argv = [os.path.join(tools, "ovra_bench_probe"), "watch", *map(str, area), str(quiet_s)]
+    watcher = subprocess.Popen(argv, env=desktop.env, stdout=subprocess.PIPE, stdin=subprocess.PIPE, text=True)
+    watcher.stdout.readline()
+    return watcher
+
+
+def watched(watcher):
+    """Closes the watch's stdin (communicate does) and parses what it saw."""
+    return parse_probe(watcher.communicate(timeout=120)[0])
+
+
+def parse_probe(line):
+    words = line.split()
+    values = dict(zip(words[::2], words[1::2]))
+    if values.get("first") in (None, "none"):
+        return None
+    return float(values["trigger"]), float(values["first"]), float(values["settled"])
+
+
+def watch_start(desktop, tools, program):
+    """Starts the program while the probe watches the whole screen: start to first paint and to
+    the final look of its main window, in ms."""
+    watcher = watch(desktop, tools, (0, 0, *SCREEN), START_QUIET_S)
+    started = time.monotonic()
+    program.start(desktop)
+    program.wait_ready()
+    result = watched(watcher)
+    if result:
+        program.add("start to main window first paint", (result[1] - started) * 1000)
+        program.add("start to main window content final", (result[2] - started) * 1000)
+
+
+def hide_main(desktop, program):
+    window = program.app.wait_for_window(program.main, timeout=30)
+    desktop.activate(window)
+    desktop.key("alt+F4")
+    desktop.wait_for_window_gone(window, timeout=10)
+
+
+def memory(program, figure):
+    host = pss_kib(program.app.pid)
+    others = sum(pss_kib(child) for child in descendants(program.app.pid))
+    program.add(figure, (host + others) / 1024)
+
+
+def open_and_close(desktop, tools, program):
+    desktop.mouse_move(*POINTER)
+    before = cpu_seconds(program.pids())
+    result = probe(desktop, tools, "key", program.hotkey, *CARD_AREA)
+    card = wait_until(lambda: program.windows(program.card), timeout=20, what=f"{program.name}'s card")[0]
+    wait_until(lambda: desktop.active_window() == card, timeout=10, what=f"{program.name}'s card focused")
+    desktop.key("Escape")
+    wait_until(lambda: not program.windows(program.card), timeout=10, what=f"{program.name}'s card gone")
+    program.add("CPU per card open and close (host + web)", (cpu_seconds(program.pids()) - before) * 1000)
+    if result:
+        trigger, first, settled = result
+        program.add("hotkey to card first paint", (first - trigger) * 1000)
+        program.add("hotkey to card settled", (settled - trigger) * 1000)
+
+
+def relay(desktop, tools, fake, ovra, pieces, delay_ms):
+    """One answer of `pieces` pieces `delay_ms` apart: the popup's final look after the fake's first
+    and last piece, and each piece's delay to its console line in the popup while it logs them."""
+    fake.set_scenario("openai", "normal", tokens=[f"word{n} " for n in range(pieces)], delayMs=delay_ms)
+    desktop.mouse_move(*POINTER)
+    asked_after = len(fake.requests())
+    mark, _ = ask(desktop, ovra.app, "More")
+    # ask() pressed Return already: the watch starts while the screenshot and spinner run.
+    watcher = watch(desktop, tools, (*POINTER, SCREEN[0] - POINTER[0], SCREEN[1] - POINTER[1]), 1.5)
+    answered = wait_until(lambda: [r for r in fake.requests("openai") if r["finished"] and r.get("tokenSentAt")
+                                   and r["id"] > asked_after], timeout=120, what="the answer sent")
+    # The popup's page has taken the end event, which follows the last piece; its final look follows.
+    ovra.app.wait_for_output(r"STREAM COMPLETE", timeout=600, start=mark)
+    result = watched(watcher)
+    sent = answered[-1]["tokenSentAt"]
+    desktop.key("Escape")
+    fake.set_scenario("openai", "normal")
+    if not result:
+        return None, f"the popup's area did not change ({len(sent)} of {pieces} pieces sent)"
+    lines = [at for line, at in zip(ovra.app.lines(start=mark), ovra.app.arrivals(start=mark))
+             if "Received stream-token" in line]
+    console = [(line_at - sent_at) * 1000 for line_at, sent_at in zip(lines, sent)] if len(lines) == pieces else []
+    return ((result[2] - sent[0]) * 1000, (result[2] - sent[-1]) * 1000, console), None
+
+
+def ratio(value, reference):
+    return f"{value / reference:.2f}x" if reference else "-"
+
+
+def report(programs):
+    ovra, webkit, gtk = programs
+    figures = []
+    for program in programs:
+        for figure in program.figures:
+            if figure not in figures:
+                figures.append(figure)
+    print(f"{'figure (median)':<46} {'Ovra':>20} {'WebKit ref':>12} {'GTK ref':>10}  Ovra/WebKit  Ovra/GTK")
+    for figure in figures:
+        unit = "MB" if figure.startswith("memory") else "ms"
+
+        def cell(program):
+            values = program.figures.get(figure)
+            return statistics.median(values) if values else None
+
+        def shown(value, values=None):
+            if value is None:
+                return "-"
+            spread = f" (p95 {p95(values):.0f})" if values and len(values) > 2 else ""
+            return f"{value:.0f} {unit}{spread}"
+
+        o, w, g = cell(ovra), cell(webkit), cell(gtk)
+        # The GTK program has no web process: only its screen figures compare.
+        against_gtk = ratio(o, g) if o is not None and g and figure.startswith("hotkey") else "-"
+        print(f"{figure:<46} {shown(o, ovra.figures.get(figure)):>20} {shown(w):>12} {shown(g):>10}  "
+              f"{ratio(o, w) if o is not None and w else '-':>11}  {against_gtk:>8}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--starts", type=int, default=3)
+    parser.add_argument("--opens", type=int, default=20)
+    parser.add_argument("--burst", type=int, default=2000)
+    parser.add_argument("--paced", type=int, default=300)
+    args = parser.parse_args()
+    binary = os.environ.get("OVRA_BIN") or os.path.join(ROOT, "build-test", "ovra")
+    tools = os.environ.get("OVRA_BENCH_TOOLS") or os.path.dirname(binary)
+
+    ovra = Program("Ovra", binary, [], "ctrl+alt+k", "^Ovra Input$", "^Ovra$", r"Registering global hotkey")
+    webkit = Program("WebKit reference", os.path.join(tools, "ovra_bench_reference_webkit"), ["l"], "ctrl+alt+l",
+                     "^Reference Card$", "^Reference Main$", "reference ready")
+    gtk = Program("GTK reference", os.path.join(tools, "ovra_bench_reference_gtk"), ["j"], "ctrl+alt+j",
+                  "^Reference Card$", None, "reference ready")
+    programs = [ovra, webkit, gtk]
+
+    with FakeProviders(18790) as fake, Desktop(size=SCREEN, compositor=True) as desktop:
+        write_config(desktop, "openai")
+        try:
+            for round_number in range(args.starts):
+                for program in (ovra, webkit):
+                    program.stop()
+                    time.sleep(1)
+                    watch_start(desktop, tools, program)
+                    hide_main(desktop, program)
+            gtk.start(desktop)
+            gtk.wait_ready()
+            time.sleep(3)
+            for program in programs:
+                memory(program, "memory PSS idle, main hidden, after start")
+
+            for trial in range(args.opens):
+                for offset in range(len(programs)):
+                    open_and_close(desktop, tools, programs[(trial + offset) % len(programs)])
+                # A hotkey within 500 ms of the last one is taken for a key repeat and dropped.
+                time.sleep(0.6)
+            time.sleep(3)
+            for program in programs:
+                memory(program, "memory PSS idle, main hidden, after the cards")
+            report(programs)
+
+            print("token relay (Ovra):")
+            for pieces, delay_ms, what in ((args.burst, 0, "sent at once"), (args.paced, 10, "at 100 per second")):
+                measured, failure = relay(desktop, tools, fake, ovra, pieces, delay_ms)
+                if failure:
+                    print(f"  {pieces} pieces {what}: not measured: {failure}")
+                    continue
+                after_first, after_last, console = measured
+                line = (f"  {pieces} pieces {what}: all shown {after_first:.0f} ms after the first was sent, "
+                        f"{after_last:.0f} ms after the last")
+                if console:
+                    line += f"; piece sent to its console line median {statistics.median(console):.0f} ms"
+                print(line)
+                time.sleep(1)
+            answers = [r for r in fake.requests("openai") if r.get("tokenSentAt")]
+            # Node's server closes a connection left idle for 5 s, as a provider closes one idle longer.
+            print(f"  connections to the provider for {len(answers)} questions: "
+                  f"{len({r['clientPort'] for r in answers})}")
+        finally:
+            for program in programs:
+                program.stop()
+
+
+if __name__ == "__main__":
+    main()

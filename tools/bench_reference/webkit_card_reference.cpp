@@ -1,0 +1,111 @@
+// The bench's web-view reference: a resident WebKitGTK program built the way Ovra builds its
+// windows (one web process, each card's view related to the first, a window shown once its
+// document is parsed). At start it shows a main window with a 2 KB page; closing it hides it.
+// Its hotkey (Ctrl+Alt+<key>, default L) opens a card window with a fresh related view on a
+// 2 KB page beside the pointer; Escape closes and destroys the card.
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <string>
+
+#include "root_key_grab.hpp"
+#include "shell/gobject_ptr.hpp"
+
+namespace {
+
+// About 2 KB: styles and markup of a small card, no script of its own.
+std::string page(const char* role) {
+  return std::string(R"(<!doctype html><html><head><meta charset="utf-8"><title>Reference</title><style>
+:root{font-family:system-ui,sans-serif;color:#1f2328;background:#f6f7f9}
+body{margin:0;padding:12px}
+.card{background:#fff;border:1px solid #d0d7de;border-radius:14px;padding:14px 16px;
+box-shadow:0 8px 24px rgba(31,35,40,.12)}
+.row{display:flex;align-items:center;gap:8px;margin-bottom:8px}
+.dot{width:10px;height:10px;border-radius:50%;background:#2da44e}
+h1{font-size:15px;font-weight:600;margin:0}
+textarea{width:100%;box-sizing:border-box;border:1px solid #d0d7de;border-radius:10px;padding:8px 10px;
+font:14px system-ui,sans-serif;resize:none;outline:none}
+textarea:focus{border-color:#0969da;box-shadow:0 0 0 3px rgba(9,105,218,.2)}
+.actions{display:flex;justify-content:space-between;margin-top:8px;font-size:12px;color:#57606a}
+button{border:0;border-radius:8px;padding:6px 12px;background:#0969da;color:#fff;font-size:13px}
+kbd{border:1px solid #d0d7de;border-bottom-width:2px;border-radius:4px;padding:0 4px;font-size:11px}
+</style></head><body data-role=")") +
+         role + R"("><div class="card">
+<div class="row"><span class="dot"></span><h1>Ask about your screen</h1></div>
+<textarea rows="3" placeholder="Type a question, then press Enter" autofocus></textarea>
+<div class="actions"><span><kbd>Enter</kbd> to send, <kbd>Shift</kbd>+<kbd>Enter</kbd> for a new line,
+<kbd>Esc</kbd> to close</span><button>Send</button></div>
+<p style="font-size:12px;color:#57606a;margin:10px 0 0">The answer appears beside the pointer while
+it streams. Screenshots stay on this computer unless you send them with a question. This text keeps
+the page near the size of a real card's markup.</p>
+</div></body></html>)";
+}
+
+constexpr const char* parsed_script =
+    "document.addEventListener('DOMContentLoaded', () => "
+    "window.webkit.messageHandlers.parsed.postMessage(document.body.dataset.role));";
+
+class Reference {
+ public:
+  Reference() {
+    webkit_web_context_set_cache_model(webkit_web_context_get_default(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    auto content = ovra::shell::adopt(webkit_user_content_manager_new());
+    WebKitUserScript* script = webkit_user_script_new(parsed_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content.get(), script);
+    webkit_user_script_unref(script);
+    g_signal_connect(content.get(), "script-message-received::parsed", G_CALLBACK(&Reference::on_parsed), this);
+    webkit_user_content_manager_register_script_message_handler(content.get(), "parsed");
+
+    main_window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(main_window_), "Reference Main");
+    gtk_window_set_default_size(GTK_WINDOW(main_window_), 800, 600);
+    g_signal_connect(main_window_, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
+    main_view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content.get()));
+    gtk_container_add(GTK_CONTAINER(main_window_), GTK_WIDGET(main_view_));
+    gtk_widget_show(GTK_WIDGET(main_view_));
+    webkit_web_view_load_html(main_view_, page("main").c_str(), "about:blank");
+  }
+
+  void open_card() {
+    if (card_) gtk_widget_destroy(card_);
+    card_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    g_object_add_weak_pointer(G_OBJECT(card_), reinterpret_cast<gpointer*>(&card_));
+    gtk_window_set_title(GTK_WINDOW(card_), "Reference Card");
+    gtk_window_set_decorated(GTK_WINDOW(card_), FALSE);
+    gtk_window_set_default_size(GTK_WINDOW(card_), 520, 250);
+    ovra::bench::close_on_escape(card_);
+    GtkWidget* view = webkit_web_view_new_with_related_view(main_view_);
+    gtk_container_add(GTK_CONTAINER(card_), view);
+    gtk_widget_show(view);
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), page("card").c_str(), "about:blank");
+  }
+
+ private:
+  static void on_parsed(WebKitUserContentManager*, WebKitJavascriptResult* result, Reference* self) {
+    const ovra::shell::GCharPtr role(jsc_value_to_string(webkit_javascript_result_get_js_value(result)));
+    if (g_str_equal(role.get(), "main")) {
+      gtk_widget_show(self->main_window_);
+    } else if (self->card_) {
+      ovra::bench::move_beside_pointer(GTK_WINDOW(self->card_));
+      gtk_widget_show(self->card_);
+      gtk_window_present(GTK_WINDOW(self->card_));
+    }
+  }
+
+  GtkWidget* main_window_ = nullptr;
+  WebKitWebView* main_view_ = nullptr;
+  GtkWidget* card_ = nullptr;  // cleared by GTK when the card is destroyed
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  gdk_set_allowed_backends("x11");
+  gtk_init(&argc, &argv);
+  Reference reference;
+  ovra::bench::RootKeyGrab grab(argc > 1 ? argv[1] : "l", [&] { reference.open_card(); });
+  std::puts("reference ready");
+  std::fflush(stdout);
+  gtk_main();
+}
