@@ -1,7 +1,6 @@
 import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import tailwindcss from '@tailwindcss/vite';
-import type { Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
 
 const root = import.meta.dirname;
@@ -9,22 +8,6 @@ const root = import.meta.dirname;
 // The outside hosts are shared with the host build; a test build points both at its fakes.
 const hostsFile = process.env.OVRA_HOSTS_FILE ?? resolve(root, '../config/hosts.json');
 const hosts = JSON.parse(readFileSync(hostsFile, 'utf8')) as Record<string, string>;
-
-const FONT_ORIGIN_TOKEN = '%OVRA_FONT_STYLES_ORIGIN%';
-
-// The style sheet names the web-font service by a token, so its origin stays the one
-// that the host's content-security policy admits.
-function fontOrigin(origin: string | undefined): Plugin {
-  if (!origin) throw new Error(`${hostsFile} has no "fontStyles" origin`);
-  return {
-    name: 'ovra-font-origin',
-    enforce: 'pre',
-    transform(code, id) {
-      if (!id.endsWith('.css') || !code.includes(FONT_ORIGIN_TOKEN)) return null;
-      return { code: code.replaceAll(FONT_ORIGIN_TOKEN, origin), map: null };
-    },
-  };
-}
 
 const pages = {
   main: 'index.html',
@@ -35,7 +18,7 @@ const pages = {
 };
 
 export default defineConfig({
-  plugins: [fontOrigin(hosts.fontStyles), tailwindcss()],
+  plugins: [tailwindcss()],
   logLevel: process.env.OVRA_WEB_OUT_DIR ? 'warn' : 'info',
   esbuild: { jsx: 'automatic' },
   define: { __OVRA_HOSTS__: JSON.stringify(hosts) },

@@ -9,6 +9,7 @@
 #include "desktop/launch_at_login.hpp"
 #include "desktop/tray.hpp"
 #include "desktop/tray_handlers.hpp"
+#include "overlay/spares.hpp"
 #include "platform/file_io.hpp"
 #include "platform/xdg_paths.hpp"
 #include "settings/config_store.hpp"
@@ -106,6 +107,8 @@ Result<void> setup_app(shell::AppHandle& app) {
   if (auto registered = ask::register_ask_hotkey(app, hotkey); !registered) {
     std::fprintf(stderr, "Failed to register global hotkeys: %s\n", registered.error().c_str());
   }
+  // Built once the main loop runs, after the main window has started loading its page.
+  app.run_on_main([&app] { overlay::keep_spares(app); });
   return {};
 }
 

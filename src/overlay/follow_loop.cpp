@@ -3,7 +3,6 @@
 #include <glib.h>
 
 #include <optional>
-#include <string>
 
 #include "base/callback_guard.hpp"
 #include "overlay/escape_hold.hpp"
@@ -30,7 +29,7 @@ class FollowLoop {
     }
     auto position = read_pointer();
     if (!position) return true;
-    if (kind_.takes_focus && !focus_busy_->load() && (first_pass_ || beyond_focus_radius(last_checked_, *position))) {
+    if (kind_.takes_focus && !*focus_busy_ && (first_pass_ || beyond_focus_radius(last_checked_, *position))) {
       first_pass_ = false;
       last_checked_ = *position;
       if (!window->has_focus()) refocus();
@@ -54,11 +53,8 @@ class FollowLoop {
   }
 
   void refocus() {
-    focus_busy_->store(true);
-    app_.spawn([&app = app_, label = std::string(kind_.label), xid = xid_, busy = focus_busy_] {
-      bring_forward_and_focus(app, label, xid);
-      busy->store(false);
-    });
+    *focus_busy_ = true;
+    bring_forward_and_focus(app_, kind_.label, xid_, [busy = focus_busy_] { *busy = false; });
   }
 
   shell::AppHandle& app_;

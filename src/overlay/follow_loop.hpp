@@ -2,7 +2,6 @@
 // brings the window back to the foreground when the pointer has moved and the focus is elsewhere.
 #pragma once
 
-#include <atomic>
 #include <memory>
 
 #include "overlay/overlay_state.hpp"
@@ -12,9 +11,9 @@
 
 namespace ovra::overlay {
 
-// Set while a focus step for the window runs on a worker: the window task's own, or one the
-// loop started. The loop goes on moving the window but checks no focus meanwhile.
-using FocusBusy = std::shared_ptr<std::atomic<bool>>;
+// Set while a focus step for the window is under way: the window task's own, or one the loop
+// started. The loop goes on moving the window but checks no focus meanwhile. Main thread.
+using FocusBusy = std::shared_ptr<bool>;
 
 // Main thread. A main-loop timer of 16 ms that ends at the first tick that finds the window gone;
 // no timer runs while no overlay exists.

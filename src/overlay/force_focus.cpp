@@ -3,9 +3,8 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 
-#include "overlay/main_thread.hpp"
+#include "overlay/main_timer.hpp"
 #include "overlay/overlay_window.hpp"
 #include "platform/x11_focus.hpp"
 
@@ -15,32 +14,30 @@ namespace {
 constexpr int focus_tries = 5;
 constexpr std::chrono::milliseconds between_tries{50};
 
-enum class Standing { gone, in_front, behind };
+void try_focus(shell::AppHandle& app, std::string label, unsigned long xid, int attempt, std::function<void()> done) {
+  if (attempt == focus_tries || !same_window(app, label, xid)) return done();
+  if (platform::x11_has_input_focus(xid)) {
+    std::printf("Focus confirmed on attempt %d\n", attempt);
+    std::fflush(stdout);
+    return done();
+  }
+  platform::x11_force_foreground(xid);
+  after(between_tries, [&app, label = std::move(label), xid, attempt, done = std::move(done)]() mutable {
+    try_focus(app, std::move(label), xid, attempt + 1, std::move(done));
+  });
+}
 
 }  // namespace
 
-void force_focus_window(shell::AppHandle& app, std::string_view label, unsigned long xid) {
-  for (int attempt = 0; attempt < focus_tries; ++attempt) {
-    auto standing = ask_main(app, [&app, label = std::string(label), xid] {
-      if (!same_window(app, label, xid)) return Standing::gone;
-      if (platform::x11_has_input_focus(xid)) return Standing::in_front;
-      platform::x11_force_foreground(xid);
-      return Standing::behind;
-    });
-    if (!standing || *standing == Standing::gone) return;
-    if (*standing == Standing::in_front) {
-      std::printf("Focus confirmed on attempt %d\n", attempt);
-      std::fflush(stdout);
-      return;
-    }
-    std::this_thread::sleep_for(between_tries);
-  }
+void force_focus_window(shell::AppHandle& app, std::string_view label, unsigned long xid, std::function<void()> done) {
+  try_focus(app, std::string(label), xid, 0, std::move(done));
 }
 
-void bring_forward_and_focus(shell::AppHandle& app, std::string_view label, unsigned long xid) {
-  force_focus_window(app, label, xid);
-  app.run_on_main([&app, label = std::string(label), xid] {
+void bring_forward_and_focus(shell::AppHandle& app, std::string_view label, unsigned long xid,
+                             std::function<void()> done) {
+  force_focus_window(app, label, xid, [&app, label = std::string(label), xid, done = std::move(done)] {
     if (shell::Window* window = same_window(app, label, xid)) window->eval(std::string(focus_hook));
+    done();
   });
 }
 

@@ -1,17 +1,20 @@
 // Bringing an overlay window to the foreground and handing its page the keyboard focus.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "shell/app_handle.hpp"
 
 namespace ovra::overlay {
 
-// Worker thread; blocks up to five tries with 50 ms waits. Prints "Focus confirmed on attempt {}"
-// once the window is seen in front; gives up silently, and at once when the window is gone.
-void force_focus_window(shell::AppHandle& app, std::string_view label, unsigned long xid);
+// Main thread. Up to five tries, 50 ms apart on a timer, to bring the window in front; prints
+// "Focus confirmed on attempt {}" once it is seen there. `done` runs then, after the fifth try's
+// wait, or at once when the window is gone.
+void force_focus_window(shell::AppHandle& app, std::string_view label, unsigned long xid, std::function<void()> done);
 
-// Worker thread: force_focus_window, then the page's focus hook, when the window still exists.
-void bring_forward_and_focus(shell::AppHandle& app, std::string_view label, unsigned long xid);
+// Main thread: force_focus_window, then the page's focus hook when the window still exists, then `done`.
+void bring_forward_and_focus(shell::AppHandle& app, std::string_view label, unsigned long xid,
+                             std::function<void()> done);
 
 }  // namespace ovra::overlay

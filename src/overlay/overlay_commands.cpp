@@ -1,7 +1,6 @@
 #include "overlay/overlay_commands.hpp"
 
 #include "overlay/escape_shortcut.hpp"
-#include "overlay/main_thread.hpp"
 #include "overlay/overlay_state.hpp"
 #include "overlay/overlay_window.hpp"
 #include "overlay/window_task.hpp"
@@ -12,14 +11,16 @@ namespace {
 void show(shell::AppHandle& app, shell::CommandCall& call, const OverlayKind& kind) {
   // The generation is taken as the command arrives, so later commands of the label overtake it.
   const auto generation = overlay_state(app).begin(kind.label);
-  app.spawn([&app, &kind, generation] { run_show_task(app, kind, generation); });
+  app.run_on_main([&app, &kind, generation] { start_show_task(app, kind, generation); });
   call.responder.resolve(nullptr);
 }
 
+void close_now(shell::AppHandle& app, const OverlayKind& kind) {
+  if (shell::Window* window = app.window(kind.label)) window->close();
+}
+
 void post_close(shell::AppHandle& app, const OverlayKind& kind) {
-  app.run_on_main([&app, &kind] {
-    if (shell::Window* window = app.window(kind.label)) window->close();
-  });
+  app.run_on_main([&app, &kind] { close_now(app, kind); });
 }
 
 // Closes the label's window, whether it exists now or its show's task is still building it.
@@ -47,15 +48,15 @@ void hide_response_popup(shell::AppHandle& app, shell::CommandCall& call) {
 }
 
 void hide_listening_popup(shell::AppHandle& app, shell::CommandCall& call) {
-  // Released before the card goes; the generation is taken first, so a card still being built
-  // neither registers Escape again nor survives.
+  // Released before the card goes, on the main thread that holds the shortcuts; the reply follows
+  // both. The generation is taken first, so a card still being built neither registers Escape
+  // again nor survives.
   overlay_state(app).begin(listening_popup.label);
-  (void)ask_main(app, [&app] {
+  app.run_on_main([&app, responder = call.responder] {
     release_escape_shortcut(app);
-    return true;
+    close_now(app, listening_popup);
+    responder.resolve(nullptr);
   });
-  post_close(app, listening_popup);
-  call.responder.resolve(nullptr);
 }
 
 void hide_loading_spinner(shell::AppHandle& app, shell::CommandCall& call) {

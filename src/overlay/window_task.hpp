@@ -1,5 +1,5 @@
-// The work behind a show command: clear away an old window of the label, build the new one
-// beside the pointer, bring it forward and set it following the pointer.
+// The work behind a show command: clear away an old window of the label, take the label's spare,
+// place it beside the pointer, show it, bring it forward and set it following the pointer.
 #pragma once
 
 #include "overlay/overlay_state.hpp"
@@ -8,8 +8,9 @@
 
 namespace ovra::overlay {
 
-// Worker thread; blocks in its waits. Failures go to stderr only. Gives up quietly as soon as a
-// later show or hide of the label has come in.
-void run_show_task(shell::AppHandle& app, const OverlayKind& kind, OverlayState::Generation generation);
+// Main thread. Its waits are main-loop timers and window signals, so it returns at once.
+// Failures go to stderr only. Gives up quietly as soon as a later show or hide of the label has
+// come in.
+void start_show_task(shell::AppHandle& app, const OverlayKind& kind, OverlayState::Generation generation);
 
 }  // namespace ovra::overlay

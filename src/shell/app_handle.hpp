@@ -52,6 +52,10 @@ class Window {
   virtual void eval(const std::string& script) = 0;
   // A close request from the user (window manager); return true to keep the window.
   virtual void on_close_request(std::function<bool()> handler) = 0;
+  // Runs once the X server shows the window (mapped and viewable); at once when it already is.
+  virtual void when_mapped(std::function<void()> job) = 0;
+  // Runs as the window is destroyed, while its label is still taken.
+  virtual void when_destroyed(std::function<void()> job) = 0;
 };
 
 class AppHandle {
@@ -71,6 +75,15 @@ class AppHandle {
   virtual Window* window(std::string_view label) = 0;
   // Main thread only. Refused while a window with the same label exists.
   virtual Result<Window*> create_window(const WindowOptions& options) = 0;
+
+  // Main thread only. A window built ahead of its use: hidden, with its page loaded but held
+  // until the window is first shown. Until it is adopted no look-up finds it, no event reaches
+  // it and its page's calls are refused. Refused while the label has a spare already.
+  virtual Result<void> build_spare(const WindowOptions& options) = 0;
+  virtual bool has_spare(std::string_view label) const = 0;
+  // Main thread only. The label's spare becomes the window of its label; null when there is no
+  // spare or a window carries the label.
+  virtual Window* adopt_spare(std::string_view label) = 0;
 
   // Ends the event loop, then the process, with the code.
   virtual void exit(int code) = 0;

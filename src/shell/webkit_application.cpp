@@ -104,6 +104,7 @@ WebKitApplication::WebKitApplication(ShellContext context, StateMap state,
       state_(std::move(state)),
       workers_(worker_count),
       invoke_key_(GCharPtr(g_uuid_string_random()).get()),
+      // Only windows under their label hear events: a spare hears none until it is adopted.
       events_([this](const std::string& label, const std::string& script) {
         if (auto it = windows_.find(label); it != windows_.end()) it->second->eval(script);
       }),
@@ -124,7 +125,10 @@ WebKitApplication::WebKitApplication(ShellContext context, StateMap state,
   register_schemes();
 }
 
-WebKitApplication::~WebKitApplication() { windows_.clear(); }
+WebKitApplication::~WebKitApplication() {
+  spares_.clear();
+  windows_.clear();
+}
 
 void WebKitApplication::set_up_services() {
   for (auto& service : services_) service->setup(*this);
@@ -187,30 +191,62 @@ Result<Window*> WebKitApplication::create_window(const WindowOptions& options) {
   if (windows_.contains(options.label)) {
     return fail("a window with label `" + options.label + "` already exists");
   }
+  auto window = make_window(options, false);
+  Window* handle = window.get();
+  windows_.emplace(options.label, std::move(window));
+  return handle;
+}
+
+Result<void> WebKitApplication::build_spare(const WindowOptions& options) {
+  if (spares_.contains(options.label)) return fail("a spare window with label `" + options.label + "` exists");
+  WindowOptions hidden = options;
+  hidden.visible = false;
+  spares_.emplace(options.label, make_window(hidden, true));
+  return {};
+}
+
+bool WebKitApplication::has_spare(std::string_view label) const { return spares_.find(label) != spares_.end(); }
+
+Window* WebKitApplication::adopt_spare(std::string_view label) {
+  auto spare = spares_.find(label);
+  if (spare == spares_.end() || windows_.find(label) != windows_.end()) return nullptr;
+  auto node = spares_.extract(spare);
+  Window* handle = node.mapped().get();
+  windows_.insert(std::move(node));
+  return handle;
+}
+
+std::unique_ptr<WebKitWindow> WebKitApplication::make_window(const WindowOptions& options, bool spare) {
   WebViewSetup setup;
   setup.related_view = first_view_.get();
   setup.context = web_context_.get();
   setup.settings = settings_.get();
   setup.policies = policies_.get();
-  setup.bootstrap_script = bootstrap_script(options.label);
+  setup.bootstrap_script = bootstrap_script(options.label, spare);
   setup.page_scripts = &context_.page_scripts;
   setup.page_uri = std::string(app_origin) + "/" + options.url;
+  setup.spare = spare;
   WebKitWindow::Hooks hooks;
-  hooks.destroyed = [this](const std::string& label) {
-    events_.forget_window(label);
-    auto node = windows_.extract(label);
-    // The window object is still on the stack of its own destroy signal: free it afterwards.
-    if (!node.empty()) {
-      auto owned = std::make_shared<std::unique_ptr<WebKitWindow>>(std::move(node.mapped()));
-      run_on_main([owned] {});
-    }
+  hooks.destroyed = [this](WebKitWindow& window) { forget(window); };
+  // A spare's listeners are none of the label's: only the window under the label drops them.
+  hooks.page_committed = [this](WebKitWindow& window) {
+    if (window_of_view(window.view()) == &window) events_.forget_window(window.label());
   };
-  hooks.page_committed = [this](const std::string& label) { events_.forget_window(label); };
   auto window = std::make_unique<WebKitWindow>(options, setup, std::move(hooks));
   if (!first_view_) first_view_ = retain(window->view());
-  Window* handle = window.get();
-  windows_.emplace(options.label, std::move(window));
-  return handle;
+  return window;
+}
+
+void WebKitApplication::forget(WebKitWindow& window) {
+  for (auto* registry : {&windows_, &spares_}) {
+    auto it = registry->find(window.label());
+    if (it == registry->end() || it->second.get() != &window) continue;
+    if (registry == &windows_) events_.forget_window(window.label());
+    // The window object is still on the stack of its own destroy signal: free it afterwards.
+    auto owned = std::make_shared<std::unique_ptr<WebKitWindow>>(std::move(registry->extract(it).mapped()));
+    run_on_main([owned] {});
+    return;
+  }
 }
 
 void WebKitApplication::exit(int code) {
@@ -222,8 +258,9 @@ void WebKitApplication::exit(int code) {
   }
 }
 
-std::string WebKitApplication::bootstrap_script(const std::string& label) const {
+std::string WebKitApplication::bootstrap_script(const std::string& label, bool spare) const {
   Json boot = {{"invokeKey", invoke_key_}, {"label", label}};
+  if (spare) boot["spare"] = true;
   return "window.__OVRA_BOOT__=" + boot.dump() + ";";
 }
 
@@ -265,6 +302,7 @@ void WebKitApplication::handle_ipc(WebKitURISchemeRequest* request) {
   const bool local_host = uri && g_strcmp0(g_uri_get_host(uri), "localhost") == 0;
   if (uri) g_uri_unref(uri);
   if (!local_host) return refuse(request, "not the host's channel");
+  // A spare is not found here: its page has nothing to ask until it is shown.
   WebKitWindow* window = window_of_view(webkit_uri_scheme_request_get_web_view(request));
   if (!window) return refuse(request, "not one of the application's windows");
   const char* page_uri = webkit_web_view_get_uri(window->view());

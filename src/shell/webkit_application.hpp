@@ -40,6 +40,9 @@ class WebKitApplication final : public Application {
   void emit(const std::string& event, const Json& payload) override;
   Window* window(std::string_view label) override;
   Result<Window*> create_window(const WindowOptions& options) override;
+  Result<void> build_spare(const WindowOptions& options) override;
+  bool has_spare(std::string_view label) const override;
+  Window* adopt_spare(std::string_view label) override;
   void exit(int code) override;
   StateMap& managed() override { return state_; }
 
@@ -53,7 +56,9 @@ class WebKitApplication final : public Application {
   void handle_ipc(WebKitURISchemeRequest* request);
   void handle_asset(WebKitURISchemeRequest* request);
   WebKitWindow* window_of_view(WebKitWebView* view) const;
-  std::string bootstrap_script(const std::string& label) const;
+  std::unique_ptr<WebKitWindow> make_window(const WindowOptions& options, bool spare);
+  void forget(WebKitWindow& window);
+  std::string bootstrap_script(const std::string& label, bool spare) const;
   Service* find_service(std::string_view name) const;
 
   ShellContext context_;
@@ -70,6 +75,7 @@ class WebKitApplication final : public Application {
   GObjectPtr<WebKitWebsitePolicies> policies_;
   GObjectPtr<WebKitWebView> first_view_;  // every later view is related to it
   std::map<std::string, std::unique_ptr<WebKitWindow>, std::less<>> windows_;
+  std::map<std::string, std::unique_ptr<WebKitWindow>, std::less<>> spares_;  // by the label they will carry
   int exit_code_ = 0;
 };
 

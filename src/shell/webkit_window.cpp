@@ -1,6 +1,9 @@
 #include "shell/webkit_window.hpp"
 
+#include <utility>
+
 #include "base/callback_guard.hpp"
+#include "platform/x11_focus.hpp"
 #include "platform/x11_window.hpp"
 #include "shell/shell_context.hpp"
 
@@ -13,12 +16,19 @@ constexpr std::string_view parsed_channel = "ovraPageParsed";
 constexpr std::string_view parsed_script =
     R"(document.addEventListener("DOMContentLoaded", () => window.webkit.messageHandlers.ovraPageParsed.postMessage(null), { once: true });)";
 
+void run_jobs(std::vector<std::function<void()>> jobs, const std::string& label) {
+  for (auto& job : jobs) guard_callback("a window event handler of " + label + " failed", job);
+}
+
 void add_script(WebKitUserContentManager* content, const std::string& source) {
   WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 }
+
+// Settles the promise that a spare's page waits on before it renders anything.
+constexpr std::string_view shown_script = "window.__OVRA_INTERNALS__&&window.__OVRA_INTERNALS__.shown()";
 
 void make_transparent(GtkWidget* window, WebKitWebView* view) {
   GdkScreen* screen = gtk_widget_get_screen(window);
@@ -44,7 +54,10 @@ bool is_app_uri(std::string_view uri) {
 }
 
 WebKitWindow::WebKitWindow(const WindowOptions& options, const WebViewSetup& setup, Hooks hooks)
-    : label_(options.label), content_(adopt(webkit_user_content_manager_new())), hooks_(std::move(hooks)) {
+    : label_(options.label),
+      content_(adopt(webkit_user_content_manager_new())),
+      hooks_(std::move(hooks)),
+      spare_(setup.spare) {
   add_script(content_.get(), setup.bootstrap_script);
   add_script(content_.get(), std::string(parsed_script));
   webkit_user_content_manager_register_script_message_handler(content_.get(), parsed_channel.data());
@@ -98,6 +111,12 @@ WebKitWindow::WebKitWindow(const WindowOptions& options, const WebViewSetup& set
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebKitWindow::on_decide_policy), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(&WebKitWindow::on_permission), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&WebKitWindow::on_load_changed), this);
+  g_signal_connect(window_, "map-event", G_CALLBACK(&WebKitWindow::on_map_event), this);
+  if (spare_) {
+    g_signal_connect(window_, "map", G_CALLBACK(&WebKitWindow::on_first_map), this);
+    // Its X window exists from now on, so showing it later only maps it.
+    gtk_widget_realize(window_);
+  }
 
   // The view stays hidden until its page is parsed: drawing a view waits for the web process to
   // paint, and the web process waits for this thread to serve the page, so an early draw stalls
@@ -140,6 +159,13 @@ void WebKitWindow::eval(const std::string& script) {
 
 void WebKitWindow::on_close_request(std::function<bool()> handler) { close_request_ = std::move(handler); }
 
+void WebKitWindow::when_mapped(std::function<void()> job) {
+  if (platform::x11_is_viewable(native_id())) return job();
+  mapped_jobs_.push_back(std::move(job));
+}
+
+void WebKitWindow::when_destroyed(std::function<void()> job) { destroyed_jobs_.push_back(std::move(job)); }
+
 gboolean WebKitWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   auto* window = static_cast<WebKitWindow*>(self);
   return guard_callback("close handler of " + window->label_ + " failed", FALSE, [&]() -> gboolean {
@@ -151,7 +177,8 @@ void WebKitWindow::on_destroy(GtkWidget*, gpointer self) {
   auto* window = static_cast<WebKitWindow*>(self);
   window->destroyed_ = true;
   guard_callback("forgetting a destroyed window", [&] {
-    if (window->hooks_.destroyed) window->hooks_.destroyed(window->label_);
+    run_jobs(std::exchange(window->destroyed_jobs_, {}), window->label_);
+    if (window->hooks_.destroyed) window->hooks_.destroyed(*window);
   });
 }
 
@@ -186,7 +213,7 @@ void WebKitWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoint
   // A page that failed, or whose parsed message never came, is shown once its load is over.
   if (event == WEBKIT_LOAD_FINISHED) window->reveal_view();
   if (event == WEBKIT_LOAD_COMMITTED && window->hooks_.page_committed) {
-    guard_callback("forgetting the listeners of a new page", [&] { window->hooks_.page_committed(window->label_); });
+    guard_callback("forgetting the listeners of a new page", [&] { window->hooks_.page_committed(*window); });
   }
 }
 
@@ -194,11 +221,27 @@ void WebKitWindow::on_page_parsed(WebKitUserContentManager*, WebKitJavascriptRes
   static_cast<WebKitWindow*>(self)->reveal_view();
 }
 
+gboolean WebKitWindow::on_map_event(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* window = static_cast<WebKitWindow*>(self);
+  run_jobs(std::exchange(window->mapped_jobs_, {}), window->label_);
+  return FALSE;
+}
+
+void WebKitWindow::on_first_map(GtkWidget*, gpointer self) {
+  auto* window = static_cast<WebKitWindow*>(self);
+  if (window->shown_) return;
+  window->shown_ = true;
+  if (gtk_widget_get_visible(GTK_WIDGET(window->view_))) window->tell_page_shown();
+}
+
 void WebKitWindow::reveal_view() {
   GtkWidget* view = GTK_WIDGET(view_);
   if (gtk_widget_get_visible(view)) return;
   gtk_widget_show(view);
   gtk_widget_grab_focus(view);
+  if (spare_ && shown_) tell_page_shown();
 }
+
+void WebKitWindow::tell_page_shown() { eval(std::string(shown_script)); }
 
 }  // namespace ovra::shell

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "shell/app_handle.hpp"
 #include "shell/gobject_ptr.hpp"
@@ -20,13 +21,14 @@ struct WebViewSetup {
   std::string bootstrap_script;  // this window's own first page script
   const std::vector<std::string>* page_scripts = nullptr;
   std::string page_uri;
+  bool spare = false;  // the page is told when the window is first shown, and waits for it
 };
 
 class WebKitWindow final : public Window {
  public:
   struct Hooks {
-    std::function<void(const std::string& label)> destroyed;
-    std::function<void(const std::string& label)> page_committed;
+    std::function<void(WebKitWindow& window)> destroyed;
+    std::function<void(WebKitWindow& window)> page_committed;
   };
 
   WebKitWindow(const WindowOptions& options, const WebViewSetup& setup, Hooks hooks);
@@ -47,6 +49,8 @@ class WebKitWindow final : public Window {
   unsigned long native_id() const override;
   void eval(const std::string& script) override;
   void on_close_request(std::function<bool()> handler) override;
+  void when_mapped(std::function<void()> job) override;
+  void when_destroyed(std::function<void()> job) override;
 
   WebKitWebView* view() const { return view_; }
   GtkWindow* gtk_window() const { return GTK_WINDOW(window_); }
@@ -58,15 +62,22 @@ class WebKitWindow final : public Window {
   static gboolean on_permission(WebKitWebView*, WebKitPermissionRequest*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
   static void on_page_parsed(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
+  static void on_first_map(GtkWidget*, gpointer self);
+  static gboolean on_map_event(GtkWidget*, GdkEvent*, gpointer self);
   void reveal_view();
+  void tell_page_shown();
 
   std::string label_;
   GtkWidget* window_ = nullptr;    // owned by GTK's toplevel list until destroyed
   WebKitWebView* view_ = nullptr;  // owned by window_
   GObjectPtr<WebKitUserContentManager> content_;
   std::function<bool()> close_request_;
+  std::vector<std::function<void()>> mapped_jobs_;
+  std::vector<std::function<void()>> destroyed_jobs_;
   Hooks hooks_;
   bool destroyed_ = false;
+  bool spare_ = false;
+  bool shown_ = false;  // a spare that has been shown; its page hears of it once it is parsed
 };
 
 // Whether a URI belongs to the app origin ("ovra://localhost/...").

@@ -25,11 +25,12 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "context/app_context.hpp"
-#include "overlay/main_thread.hpp"
 #include "overlay/overlay_state.hpp"
+#include "overlay/spares.hpp"
 #include "platform/hotkey_text.hpp"
 #include "platform/x11_focus.hpp"
 #include "shell/application.hpp"
@@ -145,9 +146,13 @@ class Scenario {
     return answer.get();
   }
 
+  // Runs `job` on the main thread and waits for its answer: the scenario's thread only.
   template <class Job>
   auto on_main(Job job) {
-    return overlay::ask_main(app_, std::move(job)).value();
+    auto promise = std::make_shared<std::promise<std::invoke_result_t<Job&>>>();
+    auto answer = promise->get_future();
+    app_.run_on_main([promise, job = std::move(job)]() mutable { promise->set_value(job()); });
+    return answer.get();
   }
 
   unsigned long xid(std::string_view label) {
@@ -157,6 +162,9 @@ class Scenario {
     });
   }
   bool exists(std::string_view label) { return xid(label) != 0; }
+  bool has_spare(std::string_view label) {
+    return on_main([this, label] { return app_.has_spare(label); });
+  }
 
   Geometry geometry(unsigned long window) {
     Geometry geometry;
@@ -266,6 +274,7 @@ inline void run_overlay_scenario(const std::function<void(Scenario&)>& scenario)
     return true;
   });
   builder.setup([&](shell::AppHandle& app) -> Result<void> {
+    overlay::keep_spares(app);
     app.spawn([&app, &scenario, &reports, &reports_mutex] {
       {
         Scenario running(app);

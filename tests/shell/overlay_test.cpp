@@ -67,6 +67,30 @@ TEST(OverlayWindows, OpenBesideThePointerFollowItAndTakeTheFocusExceptTheSpinner
   });
 }
 
+TEST(OverlayWindows, EachShowTakesASpareBuiltAheadAndTheNextIsBuiltOnceItHasGone) {
+  WindowManager window_manager;
+  run_overlay_scenario([](Scenario& s) {
+    for (const Overlay& overlay : overlays) {
+      const std::string label(overlay.kind.label);
+      SCOPED_TRACE(label);
+      ASSERT_TRUE(eventually([&] { return s.has_spare(label); }));
+      EXPECT_FALSE(s.exists(label));  // a spare answers no look-up of its label
+      unsigned long shown = 0;
+      for (int open = 0; open < 2; ++open) {
+        s.call(overlay.show);
+        unsigned long xid = 0;
+        ASSERT_TRUE(eventually([&] { return (xid = s.xid(label)) && s.geometry(xid).viewable; }));
+        EXPECT_NE(xid, shown);  // never the window of an earlier show
+        shown = xid;
+        EXPECT_FALSE(s.has_spare(label));  // the next waits until this one has gone
+        s.call(overlay.hide);
+        ASSERT_TRUE(eventually([&] { return !s.exists(label); }));
+        EXPECT_TRUE(eventually([&] { return s.has_spare(label); }));
+      }
+    }
+  });
+}
+
 TEST(OverlayWindows, ClickedAwayCardComesBackOnceThePointerMovesFarEnough) {
   WindowManager window_manager;
   run_overlay_scenario([](Scenario& s) {

@@ -34,11 +34,14 @@ class FakeWindow final : public shell::Window {
   unsigned long native_id() const override { return 0; }
   void eval(const std::string& script) override { scripts.push_back(script); }
   void on_close_request(std::function<bool()> handler) override { close_request = std::move(handler); }
+  void when_mapped(std::function<void()> job) override { mapped_jobs.push_back(std::move(job)); }
+  void when_destroyed(std::function<void()> job) override { destroyed_jobs.push_back(std::move(job)); }
 
   bool visible = true, focused = false, minimized = false, closed = false;
   int x = 0, y = 0;
   std::vector<std::string> scripts;
   std::function<bool()> close_request;
+  std::vector<std::function<void()>> mapped_jobs, destroyed_jobs;
 
  private:
   std::string label_;
@@ -59,6 +62,23 @@ class FakeApp final : public shell::AppHandle {
     auto& slot = windows[options.label];
     slot = std::make_unique<FakeWindow>(options.label);
     created.push_back(options);
+    return slot.get();
+  }
+  Result<void> build_spare(const shell::WindowOptions& options) override {
+    if (spares.contains(options.label)) return fail("a spare window with label `" + options.label + "` exists");
+    auto window = std::make_unique<FakeWindow>(options.label);
+    window->visible = false;
+    spares[options.label] = std::move(window);
+    created.push_back(options);
+    return {};
+  }
+  bool has_spare(std::string_view label) const override { return spares.contains(std::string(label)); }
+  shell::Window* adopt_spare(std::string_view label) override {
+    auto spare = spares.find(std::string(label));
+    if (spare == spares.end() || windows.contains(spare->first)) return nullptr;
+    auto& slot = windows[spare->first];
+    slot = std::move(spare->second);
+    spares.erase(spare);
     return slot.get();
   }
   void exit(int code) override { exit_code = code; }
@@ -85,6 +105,7 @@ class FakeApp final : public shell::AppHandle {
   std::deque<std::function<void()>> main_jobs, tasks;
   std::vector<std::pair<std::string, Json>> emitted;
   std::map<std::string, std::unique_ptr<FakeWindow>> windows;
+  std::map<std::string, std::unique_ptr<FakeWindow>> spares;
   std::vector<shell::WindowOptions> created;
   std::optional<int> exit_code;
   shell::StateMap state;

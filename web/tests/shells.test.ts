@@ -94,19 +94,33 @@ describe.skipIf(!existsSync(join(dist, 'index.html')))('built shells', () => {
     }
   });
 
-  it('all shells share one style sheet, which starts with the web-font import', () => {
+  it('all shells share one style sheet, whose fonts come with the build', () => {
     const sheets = shells.map((shell) =>
       [...parse(join(dist, shell.file)).querySelectorAll('link[rel="stylesheet"]')].map((l) => l.getAttribute('href')),
     );
     expect(new Set(sheets.map((s) => JSON.stringify(s))).size).toBe(1);
     expect(sheets[0]).toHaveLength(1);
 
-    const hosts = JSON.parse(readFileSync(process.env.OVRA_HOSTS_FILE ?? resolve(web, '../config/hosts.json'), 'utf8')) as Record<string, string>;
     const css = readFileSync(fileOf(sheets[0]![0]!), 'utf8');
-    expect(css.startsWith(`@import"${hosts.fontStyles}/css2?family=Sora:wght@300;400;500;600;700&family=Inter+Tight:`)).toBe(true);
+    expect(css).not.toContain('@import');
     expect(css).toContain('--color-ovra-coral:#ff6b51');
     expect(css).toContain('.vantri-card{');
-    expect(css).not.toContain('%OVRA_');
+
+    const faces = [...css.matchAll(/@font-face\{([^}]*)\}/g)].map(([, body]) => ({
+      family: /font-family:([^;]+)/.exec(body!)?.[1],
+      weight: /font-weight:([^;]+)/.exec(body!)?.[1],
+      urls: [...body!.matchAll(/url\(([^)]+)\)/g)].map(([, url]) => url!),
+    }));
+    expect(new Set(faces.map((face) => face.family))).toEqual(new Set(['Sora Variable', 'Inter Tight Variable', 'Space Grotesk Variable']));
+    for (const face of faces) {
+      const [low, high] = face.weight!.split(' ').map(Number);
+      expect(low! <= 300 && high! >= 700, `${face.family} ${face.weight}`).toBe(true);
+      expect(face.urls).not.toHaveLength(0);
+      for (const url of face.urls) {
+        expect(url).toMatch(/^\/assets\/[\w-]+\.woff2$/);
+        expect(readFileSync(fileOf(url)).subarray(0, 4).toString('latin1')).toBe('wOF2');
+      }
+    }
   });
 
   it.each(logos)('images/%s is a %s', (name, format) => {

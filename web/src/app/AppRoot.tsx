@@ -1,12 +1,19 @@
 import { useCallback, useRef } from "react";
 import { AskController } from "../ask/AskController";
+import { loadGeneration } from "../ask/pipeline/loadGeneration";
 import { SettingsApp, type MainScreen } from "./SettingsApp";
+
+// The timer queued from the next frame runs once that frame is painted.
+function afterNextPaint(work: () => void): void {
+  requestAnimationFrame(() => setTimeout(work, 0));
+}
 
 /** The main page: the settings face and the invisible ask controller, in the window's rounded frame. */
 export function AppRoot() {
   const decided = useRef(false);
   const logScreen = useCallback((screen: MainScreen) => {
     console.log(`[AppRoot] ${decided.current ? "" : "mounted, "}showing ${screen}`);
+    if (!decided.current) afterNextPaint(() => void loadGeneration().catch(() => {}));
     decided.current = true;
   }, []);
   return (

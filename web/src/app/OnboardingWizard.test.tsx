@@ -7,6 +7,7 @@ import { installFakeBridge, rejecting, skipMotion, type FakeBridge } from "./fak
 vi.mock("../lib/core", () => ({ invoke: vi.fn() }));
 vi.mock("../lib/event", () => ({ emit: vi.fn(), listen: vi.fn() }));
 vi.mock("../ask/AskController", () => ({ AskController: () => null }));
+vi.mock("../ask/pipeline/loadGeneration", () => ({ loadGeneration: vi.fn(async () => ({})) }));
 
 let bridge: FakeBridge;
 let logged: string[];

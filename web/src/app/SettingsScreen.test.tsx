@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { loadGeneration } from "../ask/pipeline/loadGeneration";
 import type { Config } from "../settings/config";
 import { AppRoot } from "./AppRoot";
 import { installFakeBridge, rejecting, skipMotion, type FakeBridge } from "./fakeBridge";
@@ -8,6 +9,7 @@ import { installFakeBridge, rejecting, skipMotion, type FakeBridge } from "./fak
 vi.mock("../lib/core", () => ({ invoke: vi.fn() }));
 vi.mock("../lib/event", () => ({ emit: vi.fn(), listen: vi.fn() }));
 vi.mock("../ask/AskController", () => ({ AskController: () => null }));
+vi.mock("../ask/pipeline/loadGeneration", () => ({ loadGeneration: vi.fn(async () => ({})) }));
 
 const STORED: Config = {
   apiKey: "sk-openai-stored",
@@ -112,6 +114,12 @@ describe("settings screen", () => {
     expect(loggedText()).toContain("Global hotkeys re-registered successfully");
     expect(loggedText()).not.toContain("sk-openai-stored");
     expect(loggedText()).toContain("[AppRoot] mounted, showing settings");
+  });
+
+  it("loads the AI client once, after the settings have shown", async () => {
+    vi.mocked(loadGeneration).mockClear();
+    await showSettings();
+    await waitFor(() => expect(loadGeneration).toHaveBeenCalledOnce());
   });
 
   it("a refused hotkey shows the host's text and keeps the registered one for the next save", async () => {

@@ -4,6 +4,8 @@
 export interface Boot {
   invokeKey: string;
   label: string;
+  /** Built ahead of its use: the page waits until its window is first shown. */
+  spare?: boolean;
 }
 
 export interface EventMessage {
@@ -20,6 +22,10 @@ export interface Internals {
   registerHandler(handler: RawHandler): number;
   unregisterHandler(id: number): void;
   dispatch(message: EventMessage): void;
+  /** Settles once the window is first shown: at once for a window that was not built ahead. */
+  whenShown(): Promise<void>;
+  /** The host's call when a spare's window is first shown. */
+  shown(): void;
 }
 
 type Fetch = (input: string, init: RequestInit) => Promise<Response>;
@@ -51,6 +57,8 @@ async function decodeReply(response: Response): Promise<unknown> {
 export function createInternals(boot: Boot, fetchImpl: Fetch = (input, init) => fetch(input, init)): Internals {
   const handlers = new Map<number, RawHandler>();
   let nextHandler = 1;
+  let markShown = () => {};
+  const shownOnce = boot.spare ? new Promise<void>((resolve) => (markShown = resolve)) : Promise.resolve();
 
   return {
     label: boot.label,
@@ -88,6 +96,12 @@ export function createInternals(boot: Boot, fetchImpl: Fetch = (input, init) => 
           console.error(`[events] handler for ${message.event} failed:`, error);
         }
       }
+    },
+
+    whenShown: () => shownOnce,
+
+    shown(): void {
+      markShown();
     },
   };
 }

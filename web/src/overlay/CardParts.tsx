@@ -1,19 +1,16 @@
 // Pieces the overlay cards share: the card surface, its light-look glow, the app badge, key hints,
 // the reply strip and the screenshot thumbnails. "light" selects the light look; anything else is dark.
-import { AnimatePresence, motion, type TargetAndTransition, type Transition } from "motion/react";
-import type { ReactNode, Ref } from "react";
+// Motion is plain CSS (the style sheet's animate-* keyframes): an overlay page loads no animation library.
+import type { CSSProperties, ReactNode, Ref } from "react";
 
 export const isLight = (theme: string) => theme === "light";
-
-const ENTER = { initial: { opacity: 0, scale: 0.9, y: 10 }, animate: { opacity: 1, scale: 1, y: 0 } };
 
 export function OverlayCard({
   theme,
   className,
   children,
   ref,
-  animate,
-  transition,
+  style,
   lightCorners = "rounded-[32px]",
   glow = "bg-zelt-blue/10",
   ...rest
@@ -21,9 +18,8 @@ export function OverlayCard({
   theme: string;
   className: string;
   children: ReactNode;
-  /** Further animated values (the popup's size), and their timing. */
-  animate?: TargetAndTransition;
-  transition?: Transition;
+  /** Inline values that the card's own classes move between (the popup's size). */
+  style?: CSSProperties;
   lightCorners?: "rounded-[32px]" | "rounded-xl";
   glow?: "bg-zelt-blue/10" | "bg-zelt-blue/5";
   ref?: Ref<HTMLDivElement>;
@@ -37,17 +33,10 @@ export function OverlayCard({
     ? `relative overflow-hidden ${lightCorners} border-2 border-black/10 bg-white/90 shadow-[0_8px_32px_rgba(0,0,0,0.12)]`
     : "vantri-card";
   return (
-    <motion.div
-      ref={ref}
-      initial={ENTER.initial}
-      animate={{ ...ENTER.animate, ...animate }}
-      transition={transition}
-      {...rest}
-      className={`${surface} origin-top-left outline-none ${className}`}
-    >
+    <div ref={ref} style={style} {...rest} className={`${surface} animate-card-enter origin-top-left outline-none ${className}`}>
       {isLight(theme) && <Glow tint={glow} />}
       {children}
-    </motion.div>
+    </div>
   );
 }
 
@@ -134,13 +123,11 @@ export function ThumbnailStrip({
       className={`flex shrink-0 items-center overflow-x-auto overflow-y-hidden border-t px-4 ${size === 32 ? "py-2" : "py-1"} ${rule(theme)}`}
       data-testid="thumbnail-strip"
     >
-      <AnimatePresence initial>
-        {thumbnails.map((url, index) => (
-          <motion.div key={`${index}:${url.length}`} initial={{ opacity: 0, scale: 0.9 }} animate={{ opacity: 1, scale: 1 }} className={circle}>
-            <img src={url} alt={`Screenshot ${index + 1}`} className="h-full w-full object-cover grayscale" />
-          </motion.div>
-        ))}
-      </AnimatePresence>
+      {thumbnails.map((url, index) => (
+        <div key={`${index}:${url.length}`} className={`${circle} animate-thumb-enter`}>
+          <img src={url} alt={`Screenshot ${index + 1}`} className="h-full w-full object-cover grayscale" />
+        </div>
+      ))}
       {extra > 0 && (
         <div
           className={`${circle} flex items-center justify-center text-[9px] font-medium ${light ? "bg-black text-white" : "bg-white/90 text-black"}`}

@@ -1,7 +1,6 @@
 // The listening card: tells the user that a spoken question is being recorded; its keys ask for a
 // screenshot or cancel. The recording itself runs in the main window.
 import { Mic } from "lucide-react";
-import { motion } from "motion/react";
 import { useRef } from "react";
 import { emitEvent } from "../ask/events";
 import { matchesHotkey } from "../ask/hotkey";
@@ -50,22 +49,12 @@ export function ListeningCard({ onCancel, replyingTo, theme = "dark" }: Listenin
           <AppBadge className="h-10 w-10 rounded-xl">
             <Mic size={20} />
           </AppBadge>
-          <motion.div
-            aria-hidden
-            className="absolute inset-0 rounded-xl border-2 border-zelt-blue"
-            animate={{ scale: [1, 1.3, 1], opacity: [0.8, 0, 0.8] }}
-            transition={{ duration: 2, repeat: Infinity, ease: "easeInOut" }}
-          />
+          <div aria-hidden className="animate-ring-pulse absolute inset-0 rounded-xl border-2 border-zelt-blue" />
         </div>
         <div className="min-w-0">
           <p className={`font-sora text-[14px] leading-5 font-normal ${light ? "text-black" : "text-white"}`}>Ovra is listening...</p>
           <div className="mt-1 flex h-4 items-center gap-1.5">
-            <motion.span
-              aria-hidden
-              className="h-2 w-2 rounded-full bg-zelt-blue"
-              animate={{ opacity: [1, 0.3, 1], scale: [1, 0.8, 1] }}
-              transition={{ duration: 1.5, repeat: Infinity, ease: "easeInOut" }}
-            />
+            <span aria-hidden className="animate-dot-pulse h-2 w-2 rounded-full bg-zelt-blue" />
             <span className={`text-[12px] ${light ? "text-black/60" : "text-white/60"}`}>Recording audio</span>
           </div>
         </div>

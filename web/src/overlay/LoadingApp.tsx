@@ -1,6 +1,5 @@
 // The loading spinner's page: a turning disc until the answer starts, or the ask controller's error
 // text, after which the page closes its own window.
-import { motion } from "motion/react";
 import { useEffect, useState } from "react";
 import { takePendingSpinnerError } from "../ask/pendingError";
 import { getCurrentWindow } from "../lib/window";
@@ -10,18 +9,12 @@ export const ERROR_CLOSE_DELAY_MS = 3_000;
 
 export function LoadingSpinner() {
   return (
-    <motion.div
-      initial={{ opacity: 0, scale: 0.8 }}
-      animate={{ opacity: 1, scale: 1 }}
-      role="progressbar"
-      aria-label="Loading"
-      className="h-4 w-4"
-    >
+    <div role="progressbar" aria-label="Loading" className="animate-spinner-enter h-4 w-4">
       <div
         className="h-full w-full animate-spin rounded-full [animation-duration:1.5s]"
         style={{ background: "conic-gradient(from 0deg, transparent 0%, #ff6b51 50%, #8d59ff 100%)" }}
       />
-    </motion.div>
+    </div>
   );
 }
 

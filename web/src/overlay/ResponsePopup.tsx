@@ -1,7 +1,6 @@
 // The response card: the answer as Markdown while it streams, followed at the bottom unless the
 // user has scrolled away, and single keys to reply, start anew, copy, close, scroll and enlarge.
 import { Sparkles } from "lucide-react";
-import { motion } from "motion/react";
 import { useLayoutEffect, useRef, useState } from "react";
 import { AppBadge, isLight, KeyCap, KeyHint, OverlayCard, rule } from "./CardParts";
 import { useKeptFocus } from "./focus";
@@ -12,7 +11,8 @@ export const POPUP_ACTION_INTERVAL_MS = 500;
 export const FOCUSABLE_ID = "popup-focusable";
 const LINE_STEP_PX = 40;
 const PAGE_SHARE = 0.8;
-const SIZE_EASE = [0.4, 0, 0.2, 1] as const;
+const COLLAPSED = { width: 320, height: 300 };
+const EXPANDED = { width: 600, height: 600 };
 
 export interface ResponsePopupProps {
   content: string;
@@ -104,9 +104,9 @@ export function ResponsePopup({
       theme={theme}
       lightCorners="rounded-xl"
       glow="bg-zelt-blue/5"
-      className="flex flex-col font-sans"
-      animate={{ width: expanded ? 600 : 320, height: expanded ? 600 : 300 }}
-      transition={{ duration: 0.2, width: { duration: 0.4, ease: SIZE_EASE }, height: { duration: 0.4, ease: SIZE_EASE } }}
+      // A transition runs only on a change of size: the first display shows the collapsed card at once.
+      className="flex flex-col font-sans transition-[width,height] duration-400 ease-[cubic-bezier(0.4,0,0.2,1)]"
+      style={expanded ? EXPANDED : COLLAPSED}
       onClick={focus}
       data-testid="response-popup"
     >
@@ -139,13 +139,9 @@ export function ResponsePopup({
           <span className={`text-[9px] tracking-[0.05em] uppercase ${dim("text-white/30", "text-black/40")}`}>
             {expanded ? "Collapse" : "Expand"}
           </span>
-          <motion.span
-            animate={{ rotate: expanded ? 180 : 0 }}
-            transition={{ duration: 0.3 }}
-            className={`text-[12px] ${dim("text-white/40", "text-black/40")}`}
-          >
+          <span className={`inline-block text-[12px] transition-transform duration-300 ${expanded ? "rotate-180" : ""} ${dim("text-white/40", "text-black/40")}`}>
             ⌃
-          </motion.span>
+          </span>
         </div>
       </div>
       <div

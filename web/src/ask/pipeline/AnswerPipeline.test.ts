@@ -7,6 +7,7 @@ import { DEFAULT_TOKENS, startFakeProviders, type FakeProviders, type ProviderNa
 import type { Config } from "../../settings/config";
 import { RecordingBridge } from "../testing/recordingBridge";
 import { AnswerPipeline } from "./AnswerPipeline";
+import { loadGeneration } from "./loadGeneration";
 import { EMPTY_ANSWER_SENTENCE, OPENROUTER_PAGES, SILENCE_SENTENCE } from "./failures";
 import type { ChatFetch } from "./providers";
 
@@ -31,7 +32,9 @@ let fake: FakeProviders;
 
 beforeAll(async () => {
   fake = await startFakeProviders();
-});
+  // The first answer loads the AI client; its transform here would eat the first test's time.
+  await loadGeneration();
+}, 60_000);
 afterAll(() => fake.close());
 afterEach(() => {
   fake.reset();
@@ -141,7 +144,7 @@ describe.each(PROVIDERS)("answer from $provider", ({ provider, fake: name, model
   it("relays the pieces in order after the spinner gives way to the popup, then completes", async () => {
     const { bridge, ask, onComplete, speakAnswer, pipeline } = await pipelineFor({ config: config(provider, model) });
     await ask();
-    expect(bridge.popupText()).toEqual([...DEFAULT_TOKENS, "<complete>"]);
+    expect(bridge.popupText()).toEqual([ANSWER, "<complete>"]);
     expect(bridge.names().slice(0, 3)).toEqual(["invoke load_config", "invoke hide_loading_spinner", "invoke show_response_popup"]);
     expect(onComplete).toHaveBeenCalledExactlyOnceWith(ANSWER);
     expect(speakAnswer).toHaveBeenCalledWith(ANSWER, expect.objectContaining({ provider }));
@@ -172,7 +175,7 @@ describe.each(PROVIDERS)("answer from $provider", ({ provider, fake: name, model
     expect(onComplete).toHaveBeenCalledOnce();
     bridge.fire("popup-ready", {});
     await settled();
-    expect(bridge.popupText()).toEqual([...DEFAULT_TOKENS, "<complete>"]);
+    expect(bridge.popupText()).toEqual([ANSWER, "<complete>"]);
     expect(bridge.names().at(-1)).toBe("emit session-context-updated");
     expect(bridge.emitted("session-context-updated")).toEqual([context]);
   });
@@ -182,7 +185,7 @@ describe.each(PROVIDERS)("answer from $provider", ({ provider, fake: name, model
     const { bridge, ask } = await pipelineFor({ config: config(provider, model), popupAnnounces: false });
     bridge.reply("show_response_popup", () => void setTimeout(() => bridge.fire("popup-ready", {}), 70));
     await ask();
-    expect(bridge.popupText()).toEqual([...DEFAULT_TOKENS, "<complete>"]);
+    expect(bridge.popupText()).toEqual([ANSWER, "<complete>"]);
   });
 
   it("stops mid-stream on stream-cancel: the connection closes and nothing more is sent", async () => {
@@ -207,11 +210,9 @@ describe.each(PROVIDERS)("answer from $provider", ({ provider, fake: name, model
     fake.setScenario(name, "500-midstream");
     const { bridge, ask, onComplete } = await pipelineFor({ config: config(provider, model) });
     await ask();
-    const text = bridge.popupText();
-    expect(text.slice(0, 2)).toEqual(DEFAULT_TOKENS.slice(0, 2));
-    expect(text).toHaveLength(4);
-    expect(text[2]).toMatch(/^❌ Error: /);
-    expect(text[3]).toBe("<complete>");
+    const [text, ...rest] = bridge.popupText();
+    expect(text!.startsWith(`${DEFAULT_TOKENS.slice(0, 2).join("")}❌ Error: `)).toBe(true);
+    expect(rest).toEqual(["<complete>"]);
     expect(onComplete).not.toHaveBeenCalled();
   });
 
@@ -246,7 +247,7 @@ describe.each(PROVIDERS)("answer from $provider", ({ provider, fake: name, model
     expect(fake.requests(name)[0].closedEarly).toBe(true);
     expect(first).not.toHaveBeenCalled();
     expect(second).toHaveBeenCalledExactlyOnceWith(ANSWER);
-    expect(bridge.popupText().slice(-DEFAULT_TOKENS.length - 1)).toEqual([...DEFAULT_TOKENS, "<complete>"]);
+    expect(bridge.popupText().slice(-2)).toEqual([ANSWER, "<complete>"]);
     expect(pipeline.isStreaming).toBe(false);
   });
 
@@ -255,7 +256,31 @@ describe.each(PROVIDERS)("answer from $provider", ({ provider, fake: name, model
     await ask("one");
     await ask("two");
     expect(onComplete.mock.calls).toEqual([[ANSWER], [ANSWER]]);
-    expect(bridge.popupText()).toEqual([...DEFAULT_TOKENS, "<complete>", ...DEFAULT_TOKENS, "<complete>"]);
+    expect(bridge.popupText()).toEqual([ANSWER, "<complete>", ANSWER, "<complete>"]);
+  });
+});
+
+describe("relaying a fast stream", () => {
+  const { provider, fake: name, model } = PROVIDERS[1]!;
+  const pieces = Array.from({ length: 2_000 }, (_, index) => `w${index} `);
+
+  it("sends the pieces that arrive while a send is in flight together, nothing lost or doubled", async () => {
+    fake.setScenario(name, { kind: "normal", tokens: pieces });
+    const { bridge, ask, onComplete } = await pipelineFor({ config: config(provider, model) });
+    bridge.sendTakes(5);
+    await ask();
+    expect(bridge.popupText()).toEqual([pieces.join(""), "<complete>"]);
+    expect(bridge.emitted("stream-token").length).toBeLessThan(pieces.length / 2);
+    expect(onComplete).toHaveBeenCalledExactlyOnceWith(pieces.join(""));
+  });
+
+  it("sends each piece of a slow stream as it comes", async () => {
+    const slow = ["one ", "two ", "three"];
+    fake.setScenario(name, { kind: "slow", delayMs: 40, tokens: slow });
+    const { bridge, ask } = await pipelineFor({ config: config(provider, model) });
+    await ask();
+    expect(bridge.emitted("stream-token")).toEqual(slow.map((token) => ({ token })));
+    expect(bridge.names().at(-1)).toBe("emit stream-complete");
   });
 });
 

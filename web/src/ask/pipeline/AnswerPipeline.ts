@@ -1,14 +1,15 @@
-// The answer pipeline of the main page: one streamed answer at a time, relayed piece by piece to
-// the response popup, held back until the popup says it listens, and ended by a completion, a
+// The answer pipeline of the main page: one streamed answer at a time, relayed to the response
+// popup as it arrives, held back until the popup says it listens, and ended by a completion, a
 // cancellation (silent) or one error line.
 import type { Config } from "../../settings/config";
 import type { AskBridge } from "../bridge";
 import { ListenerSet } from "../bridge";
 import type { PageEventName, PageEvents } from "../events";
 import type { AIMessage } from "../session";
+import { loadGeneration } from "./loadGeneration";
 import { AnswerFailure, EMPTY_ANSWER_SENTENCE, ERROR_LINE_PREFIX, SILENCE_SENTENCE, describeFailure, isAbortError, sentenceFor } from "./failures";
 import type { ChatTransport } from "./providers";
-import { streamAIResponse } from "./request";
+import { PopupChannel } from "./popupChannel";
 import { streamSettings } from "./settings";
 import { SILENCE_LIMIT_MS, SilenceWatchdog } from "./watchdog";
 
@@ -37,35 +38,23 @@ function sleep(ms: number): Promise<void> {
 /** The state of one answer. A superseded answer keeps its own object, so it cannot touch the next. */
 class Answer {
   readonly abort = new AbortController();
+  readonly popup: PopupChannel;
   streaming = true;
   cancelled = false;
   silent = false;
   firstTokenSeen = false;
   popupAsked = false;
   popupRequested = false;
-  popupReady = false;
-  ended = false;
-  completeSent = false;
-  heldTokens: string[] = [];
-  // Other events for the popup, sent after the held pieces and the end.
-  heldEvents: Array<() => Promise<void>> = [];
   fullText = "";
-  // Every send of this answer goes through one chain, so the popup gets them in order even when
-  // "popup-ready" flushes held pieces while new ones arrive.
-  #sends: Promise<void> = Promise.resolve();
 
-  constructor(readonly id: number) {}
-
-  send(job: () => Promise<void>): Promise<void> {
-    this.#sends = this.#sends.then(job, job);
-    return this.#sends;
+  constructor(emit: AskBridge["emit"]) {
+    this.popup = new PopupChannel(emit);
   }
 
   cancel(): void {
     this.cancelled = true;
     this.streaming = false;
-    this.heldTokens = [];
-    this.heldEvents = [];
+    this.popup.close();
     this.abort.abort();
   }
 }
@@ -77,7 +66,6 @@ export class AnswerPipeline {
   readonly #silenceLimitMs: number;
   readonly #listeners: ListenerSet;
   #current: Answer | null = null;
-  #nextId = 1;
 
   constructor(options: AnswerPipelineOptions) {
     this.#bridge = options.bridge;
@@ -115,7 +103,7 @@ export class AnswerPipeline {
       console.log(`${LOG} Cancelling existing stream`);
       this.#current.cancel();
     }
-    const answer = new Answer(this.#nextId++);
+    const answer = new Answer((name, payload) => this.#bridge.emit(name, payload));
     this.#current = answer;
     let config: Config | null = null;
     try {
@@ -153,6 +141,7 @@ export class AnswerPipeline {
     });
     const transport = { ...this.#transport, fetch: watchdog.watch(this.#transport.fetch) };
     try {
+      const { streamAIResponse } = await loadGeneration();
       const pieces = streamAIResponse(question, images, settings, answer.abort.signal, history, transport);
       for await (const piece of pieces) {
         if (answer.abort.signal.aborted) break;
@@ -163,8 +152,8 @@ export class AnswerPipeline {
           await this.#ensureResponsePopup(answer, "first-token");
         }
         if (answer.cancelled) return;
-        if (answer.popupReady) await answer.send(() => this.#bridge.emit("stream-token", { token: piece }));
-        else answer.heldTokens.push(piece);
+        // Not awaited: reading goes on while a send is in flight, and what arrives meanwhile goes as one event.
+        answer.popup.text(piece);
       }
     } finally {
       watchdog.stop();
@@ -175,8 +164,7 @@ export class AnswerPipeline {
     if (answer.fullText === "") throw new AnswerFailure(EMPTY_ANSWER_SENTENCE);
     await sleep(COMPLETE_DELAY_MS);
     if (answer.cancelled) return;
-    answer.ended = true;
-    if (answer.popupReady) await this.#sendComplete(answer);
+    await answer.popup.complete();
     await callbacks.onComplete?.(answer.fullText);
     if (config !== null && !answer.cancelled) await this.#speak(answer.fullText, config);
   }
@@ -194,9 +182,8 @@ export class AnswerPipeline {
     await this.#hideSpinner();
     await this.#ensureResponsePopup(answer, "error");
     if (answer.cancelled) return;
-    answer.heldTokens.push(`${ERROR_LINE_PREFIX}${sentence}`);
-    answer.ended = true;
-    if (answer.popupReady) await this.#flush(answer);
+    void answer.popup.event("stream-token", { token: `${ERROR_LINE_PREFIX}${sentence}` });
+    await answer.popup.complete();
   }
 
   async #hideSpinner(): Promise<void> {
@@ -223,17 +210,8 @@ export class AnswerPipeline {
   // answer's popup would otherwise release pieces before the new popup listens.
   async #onPopupReady(): Promise<void> {
     const answer = this.#current;
-    if (!answer || !answer.popupAsked || answer.popupReady) return;
-    answer.popupReady = true;
-    await this.#flush(answer);
-  }
-
-  #flush(answer: Answer): Promise<void> {
-    const held = answer.heldTokens.splice(0);
-    for (const token of held) void answer.send(() => this.#bridge.emit("stream-token", { token }));
-    const end = answer.ended ? this.#sendComplete(answer) : answer.send(async () => {});
-    for (const event of answer.heldEvents.splice(0)) void answer.send(event);
-    return end;
+    if (!answer || !answer.popupAsked) return;
+    await answer.popup.open();
   }
 
   /**
@@ -244,15 +222,6 @@ export class AnswerPipeline {
   emitToPopup<K extends PageEventName>(name: K, payload: PageEvents[K]): Promise<void> {
     const answer = this.#current;
     if (!answer || answer.cancelled) return Promise.resolve();
-    const event = () => this.#bridge.emit(name, payload);
-    if (answer.popupReady) return answer.send(event);
-    answer.heldEvents.push(event);
-    return Promise.resolve();
-  }
-
-  #sendComplete(answer: Answer): Promise<void> {
-    if (answer.completeSent) return answer.send(async () => {});
-    answer.completeSent = true;
-    return answer.send(() => this.#bridge.emit("stream-complete", {}));
+    return answer.popup.event(name, payload);
   }
 }

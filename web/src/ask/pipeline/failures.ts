@@ -1,6 +1,6 @@
 // How a failed answer reads in the popup: the sentence table, OpenRouter's own explanations, and
 // what a failure's log line may show.
-import { APICallError } from "ai";
+import { APICallError } from "@ai-sdk/provider";
 
 import { redactSecrets } from "./redact";
 import { NO_API_KEY, NO_CONFIG } from "./settings";

@@ -18,6 +18,13 @@ export class RecordingBridge implements AskBridge {
   readonly calls: Call[] = [];
   readonly #replies = new Map<string, Reply>();
   readonly #listeners = new Map<string, Set<Handler>>();
+  #sendMs = 0;
+
+  /** Each send stays in flight for `ms`, as a round trip to the host does. */
+  sendTakes(ms: number): this {
+    this.#sendMs = ms;
+    return this;
+  }
 
   reply(command: string, reply: Reply): this {
     this.#replies.set(command, reply);
@@ -33,6 +40,7 @@ export class RecordingBridge implements AskBridge {
 
   async emit<K extends PageEventName>(name: K, payload: PageEvents[K]): Promise<void> {
     this.calls.push({ kind: "emit", name, payload });
+    if (this.#sendMs > 0) await new Promise((resolve) => setTimeout(resolve, this.#sendMs));
   }
 
   async listen<K extends EventName>(name: K, handler: (payload: EventPayloads[K]) => void): Promise<() => void> {
@@ -60,11 +68,26 @@ export class RecordingBridge implements AskBridge {
     return this.calls.filter((call) => call.kind === "emit" && call.name === name).map((call) => call.payload as PageEvents[K]);
   }
 
-  /** What the popup received: each token, then "complete" for "stream-complete". */
+  /**
+   * What the popup shows, however the pieces were grouped into events: the text of consecutive
+   * "stream-token" events as one entry, and "<complete>" for each "stream-complete".
+   */
   popupText(): string[] {
-    return this.calls
-      .filter((call) => call.kind === "emit" && (call.name === "stream-token" || call.name === "stream-complete"))
-      .map((call) => (call.name === "stream-token" ? (call.payload as { token: string }).token : "<complete>"));
+    const shown: string[] = [];
+    let joining = false;
+    for (const call of this.calls) {
+      if (call.kind !== "emit" || (call.name !== "stream-token" && call.name !== "stream-complete")) continue;
+      if (call.name === "stream-complete") {
+        shown.push("<complete>");
+        joining = false;
+      } else if (joining) {
+        shown[shown.length - 1] += (call.payload as { token: string }).token;
+      } else {
+        shown.push((call.payload as { token: string }).token);
+        joining = true;
+      }
+    }
+    return shown;
   }
 
   clear(): void {

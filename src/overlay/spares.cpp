@@ -1,0 +1,43 @@
+#include "overlay/spares.hpp"
+
+#include <cstdio>
+#include <string>
+
+namespace ovra::overlay {
+namespace {
+
+Result<void> build(shell::AppHandle& app, const OverlayKind& kind) {
+  // Placed beside the pointer when it is taken.
+  return app.build_spare(overlay_options(kind, 0, 0));
+}
+
+}  // namespace
+
+void keep_spare(shell::AppHandle& app, const OverlayKind& kind) {
+  if (app.has_spare(kind.label) || app.window(kind.label)) return;
+  if (auto built = build(app, kind); !built) {
+    std::fprintf(stderr, "%.*s spare failed: %s\n", static_cast<int>(kind.label.size()), kind.label.data(),
+                 built.error().c_str());
+  }
+}
+
+void keep_spares(shell::AppHandle& app) {
+  for (const OverlayKind* kind : {&input_textarea, &response_popup, &listening_popup, &loading_spinner}) {
+    keep_spare(app, *kind);
+  }
+}
+
+Result<shell::Window*> take_spare(shell::AppHandle& app, const OverlayKind& kind) {
+  const std::string label(kind.label);
+  if (app.window(label)) return fail("a window with label `" + label + "` already exists");
+  if (!app.has_spare(label)) {
+    if (auto built = build(app, kind); !built) return fail(built.error());
+  }
+  shell::Window* window = app.adopt_spare(label);
+  if (!window) return fail("the spare window of `" + label + "` could not be taken");
+  // Out of the destroy signal first: a new window is not built while another is being torn down.
+  window->when_destroyed([&app, &kind] { app.run_on_main([&app, &kind] { keep_spare(app, kind); }); });
+  return window;
+}
+
+}  // namespace ovra::overlay

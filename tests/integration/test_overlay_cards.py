@@ -1,0 +1,62 @@
+"""Overlay cards of the real executable: fresh at every open although built ahead of the hotkey,
+and a transparent popup that keeps no earlier frame."""
+
+import os
+import sys
+import time
+import unittest
+
+from ask_settings import PROVIDER_PORT
+from harness import Desktop, wait_until
+from overlay_cards import SAME_LOOK, OverlayCase, differing_share, resident, right_edges, settled
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fakes"))
+from fake_providers import FakeProviders  # noqa: E402
+
+
+class OverlayCardsTest(OverlayCase):
+    def test_every_hotkey_opens_a_fresh_card_beside_the_pointer(self):
+        with Desktop(size=(1280, 1024), compositor=True) as desktop, resident(desktop) as app:
+            self.wait_until_resident(app)
+            card, mark = self.open_card(desktop, app)
+            fresh = settled(desktop, card)
+            # Typed text and a thumbnail left in the card.
+            desktop.type("left behind")
+            time.sleep(0.5)  # the card takes one action per 400 ms
+            desktop.key("Tab")
+            app.wait_for_output(r"Manual screenshot captured\. Count: 1$", timeout=15, start=mark)
+            used = settled(desktop, card)
+            self.assertGreater(differing_share(fresh, used), 3 * SAME_LOOK, "the card did not change")
+            self.close_card(desktop, card)
+
+            again, _ = self.open_card(desktop, app)
+            self.assertNotEqual(again, card)
+            self.assertLessEqual(differing_share(fresh, settled(desktop, again)), SAME_LOOK,
+                                 "the card kept something of the previous one")
+
+    # Open: the earlier frames of the card's first-display shrink stay in the popup's transparent area
+    # under a compositor. A clear of the GTK window before each draw, a forced whole-window redraw,
+    # WebKit's damage features off and its hardware acceleration off did not change it: the trail
+    # is in the web view's own frames.
+    @unittest.expectedFailure
+    def test_popup_after_its_answer_shows_nothing_beside_the_card(self):
+        with (FakeProviders(PROVIDER_PORT), Desktop(size=(1280, 1024), compositor=True) as desktop,
+              resident(desktop) as app):
+            self.wait_until_resident(app)
+            card, mark = self.open_card(desktop, app)
+            desktop.type("What is on my screen?")
+            desktop.key("Return")
+            popup = app.wait_for_window("^Ovra Response$", timeout=30)
+            app.wait_for_output(r"STREAM COMPLETE EVENT RECEIVED", timeout=30, start=mark)
+            # The card shrinks to its answer at first display; every row of it ends at one right edge.
+            # Earlier, larger frames left behind would stand out to the right of the card.
+            edges = right_edges(settled(desktop, popup))
+            rows = [y for y, edge in enumerate(edges) if edge >= 0]
+            self.assertTrue(rows, "the popup shows no card")
+            corner = 24  # rounded corners
+            band = edges[rows[0] + corner:rows[-1] - corner]
+            self.assertLessEqual(max(band) - min(band), 4, f"the card's rows end at {min(band)} to {max(band)}")
+
+
+if __name__ == "__main__":
+    unittest.main()
