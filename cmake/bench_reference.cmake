@@ -2,11 +2,12 @@
 pkg_check_modules(BENCH_X REQUIRED IMPORTED_TARGET x11 xext xtst)
 
 add_executable(ovra_bench_reference_gtk EXCLUDE_FROM_ALL tools/bench_reference/gtk_label_reference.cpp)
-target_link_libraries(ovra_bench_reference_gtk PRIVATE PkgConfig::DEPS)
+target_link_libraries(ovra_bench_reference_gtk PRIVATE PkgConfig::OVRA_GTK PkgConfig::OVRA_X11)
 
 add_executable(ovra_bench_reference_webkit EXCLUDE_FROM_ALL tools/bench_reference/webkit_card_reference.cpp)
-target_include_directories(ovra_bench_reference_webkit PRIVATE src)
-target_link_libraries(ovra_bench_reference_webkit PRIVATE PkgConfig::DEPS)
+# ovra_shell for its GObject handle header only.
+target_link_libraries(ovra_bench_reference_webkit PRIVATE ovra_shell PkgConfig::OVRA_GTK PkgConfig::OVRA_WEBKIT
+  PkgConfig::OVRA_X11)
 
 add_executable(ovra_bench_probe EXCLUDE_FROM_ALL tools/bench_reference/screen_probe.cpp)
 target_link_libraries(ovra_bench_probe PRIVATE PkgConfig::BENCH_X)

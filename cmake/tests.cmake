@@ -4,7 +4,7 @@ include(GoogleTest)
 file(GLOB_RECURSE OVRA_UNIT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
 add_executable(ovra_unit_tests ${OVRA_UNIT_TEST_SOURCES})
 target_compile_options(ovra_unit_tests PRIVATE ${OVRA_WARNINGS})
-target_link_libraries(ovra_unit_tests PRIVATE ovra_lib GTest::gtest GTest::gtest_main)
+target_link_libraries(ovra_unit_tests PRIVATE ovra_all_layers GTest::gtest GTest::gtest_main)
 gtest_discover_tests(ovra_unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 60 LABELS unit)
 
 # Integration tests: one script per case under tests/integration, each run under Xvfb by the
@@ -27,7 +27,7 @@ endforeach()
 file(GLOB OVRA_SHELL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/shell/*.cpp)
 add_executable(ovra_shell_tests ${OVRA_SHELL_TEST_SOURCES})
 target_compile_options(ovra_shell_tests PRIVATE ${OVRA_WARNINGS})
-target_link_libraries(ovra_shell_tests PRIVATE ovra_lib GTest::gtest GTest::gtest_main)
+target_link_libraries(ovra_shell_tests PRIVATE ovra_all_layers GTest::gtest GTest::gtest_main)
 set_target_properties(ovra_shell_tests PROPERTIES
   CROSSCOMPILING_EMULATOR "${CMAKE_SOURCE_DIR}/tests/shell/under_xvfb.sh")
 gtest_discover_tests(ovra_shell_tests
@@ -43,3 +43,21 @@ set_tests_properties(setup.node_plan PROPERTIES TIMEOUT 60 LABELS unit)
 add_test(NAME install.launcher
   COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/install/launcher_test.py ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR})
 set_tests_properties(install.launcher PROPERTIES TIMEOUT 120 LABELS install ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")
+
+# The include rule of the layers, over src/ and over a tree that breaks it.
+list(JOIN OVRA_LAYER_RULES "|" ovra_layer_rules)
+list(JOIN OVRA_SYSTEM_HEADER_RULES "|" ovra_system_header_rules)
+foreach(case IN ITEMS src fault)
+  if(case STREQUAL "src")
+    set(tree "${CMAKE_SOURCE_DIR}")
+  else()
+    set(tree "${CMAKE_SOURCE_DIR}/tests/fixtures/layer_fault")
+  endif()
+  add_test(NAME layers.includes_${case}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${tree} -DLAYER_RULES=${ovra_layer_rules}
+            -DSYSTEM_HEADER_RULES=${ovra_system_header_rules} -P ${CMAKE_SOURCE_DIR}/cmake/check_layer_includes.cmake)
+endforeach()
+set_tests_properties(layers.includes_src PROPERTIES LABELS unit)
+# Each kind of fault is named, and the run fails.
+set_tests_properties(layers.includes_fault PROPERTIES LABELS unit PASS_REGULAR_EXPRESSION
+  "app/run.cpp: layer app may not include <X11/Xlib.h>.*extra/stray.hpp: folder extra is no layer.*platform/x11_pointer.hpp: layer platform may not include shell/app_handle.hpp.*shell/app_handle.hpp: layer shell may not include shell/services/http_service.hpp.*4 includes across the layers")

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdio>
 
-#include "app/command_args.hpp"
 #include "ask/ask_hotkey.hpp"
+#include "ask/hotkeys_payload.hpp"
 #include "ask/screenshot_file.hpp"
 #include "desktop/analytics.hpp"
 #include "desktop/autostart_commands.hpp"
@@ -12,14 +12,13 @@
 #include "overlay/overlay_commands.hpp"
 #include "settings/config.hpp"
 #include "settings/config_store.hpp"
-#include "settings/hotkeys_payload.hpp"
+#include "shell/command_args.hpp"
 
 namespace ovra::app {
 namespace {
 
 using shell::AppHandle;
 using shell::CommandCall;
-using shell::Json;
 
 template <class T>
 void answer(const CommandCall& call, const Result<T>& result) {

@@ -7,6 +7,7 @@
 #include "app/context_thread.hpp"
 #include "app/setup.hpp"
 #include "app/shell_context.hpp"
+#include "context/app_context.hpp"
 #include "desktop/analytics.hpp"
 #include "desktop/autostart_service.hpp"
 #include "desktop/single_instance_service.hpp"
@@ -16,7 +17,7 @@
 #include "shell/services/dialog_service.hpp"
 #include "shell/services/fs_service.hpp"
 #include "shell/services/global_shortcut_service.hpp"
-#include "shell/services/http_service.hpp"
+#include "shell/services/http_service_factory.hpp"
 #include "shell/services/image_service.hpp"
 #include "shell/services/menu_service.hpp"
 #include "shell/services/notification_service.hpp"
@@ -54,7 +55,7 @@ int run() {
     builder.service(shell::make_screenshots_service())
         .service(shell::make_http_service())
         .service(shell::make_notification_service());
-    desktop::install_autostart(builder);
+    desktop::install_autostart(builder, std::string(context::product_name));
     builder.service(std::make_unique<desktop::SingleInstanceService>());
 
     builder.setup(setup_app);

@@ -2,9 +2,9 @@
 // first run, tray icon and menu, closing "main" hides it, the Ask hotkey).
 #pragma once
 
+#include "base/result.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/application.hpp"
-#include "shell/result.hpp"
 
 namespace ovra::app {
 

@@ -16,7 +16,7 @@ shell::ShellContext shell_context_from(const context::AppContext& context) {
                         asset->is_html};
   };
   shell.access = [authority = context.authority](const std::string& command, const std::string& window_label,
-                                                 const std::string& page_url) -> std::optional<shell::GrantedScopes> {
+                                                 const std::string& page_url) -> std::optional<GrantedScopes> {
     // Every window holds one web view under the window's own label.
     auto entries = authority->resolve_access(command, window_label, window_label, context::origin_of_page(page_url));
     if (!entries) return std::nullopt;

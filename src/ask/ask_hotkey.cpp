@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string>
 
-#include "app/command_args.hpp"
-#include "ask/shortcut_event.hpp"
-#include "settings/hotkeys_payload.hpp"
+#include "ask/hotkeys_payload.hpp"
+#include "shell/command_args.hpp"
 #include "shell/services/global_shortcut_service.hpp"
+#include "shell/services/shortcut_event.hpp"
 
 namespace ovra::ask {
 namespace {
@@ -28,7 +28,7 @@ Result<void> register_ask_hotkey(shell::AppHandle& app, std::string_view hotkey)
   if (!parsed) return fail("Invalid Ask hotkey '" + std::string(trimmed) + "': " + parsed.error());
   platform::GlobalShortcuts* shortcuts = shell::global_shortcuts(app);
   if (!shortcuts) return fail("Failed to register Ask hotkey: FailedToRegister(\"no global-shortcut service\")");
-  if (auto registered = shortcuts->register_shortcut(*parsed, announce_presses(app, "ask-hotkey-triggered"));
+  if (auto registered = shortcuts->register_shortcut(*parsed, shell::announce_presses(app, "ask-hotkey-triggered"));
       !registered) {
     return fail("Failed to register Ask hotkey: " + registered.error());
   }
@@ -36,7 +36,7 @@ Result<void> register_ask_hotkey(shell::AppHandle& app, std::string_view hotkey)
 }
 
 void reregister_global_hotkeys(shell::AppHandle& app, shell::CommandCall& call) {
-  auto request = app::record_argument(call, "req", settings::hotkeys_payload_from_argument_text);
+  auto request = shell::record_argument(call, "req", ask::hotkeys_payload_from_argument_text);
   if (!request) return call.responder.reject(request.error());
 
   std::printf("Re-registering global hotkey ask=%s\n", request->ask.c_str());

@@ -3,8 +3,8 @@
 
 #include <string_view>
 
+#include "base/result.hpp"
 #include "shell/app_handle.hpp"
-#include "shell/result.hpp"
 
 namespace ovra::ask {
 

@@ -14,25 +14,25 @@ std::vector<std::string> words(std::string_view text) {
   return out;
 }
 
-Result<std::vector<shell::Json>> json_list(std::string_view text) {
-  auto value = shell::Json::parse(text, nullptr, false);
+Result<std::vector<Json>> json_list(std::string_view text) {
+  auto value = Json::parse(text, nullptr, false);
   if (!value.is_array()) return fail("generated scope list is not a JSON array: " + std::string(text));
-  return std::vector<shell::Json>(value.begin(), value.end());
+  return std::vector<Json>(value.begin(), value.end());
 }
 
-Result<std::optional<std::vector<shell::Json>>> optional_json_list(std::string_view text) {
-  if (text.empty()) return std::optional<std::vector<shell::Json>>{};
+Result<std::optional<std::vector<Json>>> optional_json_list(std::string_view text) {
+  if (text.empty()) return std::optional<std::vector<Json>>{};
   auto list = json_list(text);
   if (!list) return fail(list.error());
-  return std::optional<std::vector<shell::Json>>(std::move(*list));
+  return std::optional<std::vector<Json>>(std::move(*list));
 }
 
-Result<shell::ScopeValues> scope_values(std::string_view allow, std::string_view deny) {
+Result<ScopeValues> scope_values(std::string_view allow, std::string_view deny) {
   auto allowed = json_list(allow);
   if (!allowed) return fail(allowed.error());
   auto denied = json_list(deny);
   if (!denied) return fail(denied.error());
-  return shell::ScopeValues{std::move(*allowed), std::move(*denied)};
+  return ScopeValues{std::move(*allowed), std::move(*denied)};
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/granted_scopes.hpp"
+#include "base/result.hpp"
 #include "context/permission_manifest.hpp"
-#include "shell/result.hpp"
-#include "shell/service.hpp"
 
 namespace ovra::context {
 
@@ -36,8 +36,8 @@ struct GrantEntry {
 struct ResolvedCapability {
   std::map<std::string, std::vector<GrantEntry>> allowed;  // command key → grants, in grant order
   std::map<std::string, std::vector<GrantEntry>> denied;
-  std::map<std::uint64_t, shell::ScopeValues> command_scopes;
-  std::map<std::string, shell::ScopeValues> global_scopes;  // by manifest key
+  std::map<std::uint64_t, ScopeValues> command_scopes;
+  std::map<std::string, ScopeValues> global_scopes;  // by manifest key
 };
 
 // The manifests and the resolved capability of this build.

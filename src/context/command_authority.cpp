@@ -16,7 +16,7 @@ Result<std::vector<LabelPattern>> compile_labels(const std::vector<std::string>&
 }
 
 Result<CommandAuthority::Table> compile_table(const std::map<std::string, std::vector<GrantEntry>>& grants,
-                                              const std::map<std::uint64_t, shell::ScopeValues>& scopes) {
+                                              const std::map<std::uint64_t, ScopeValues>& scopes) {
   CommandAuthority::Table table;
   for (const auto& [key, entries] : grants) {
     auto& compiled = table[key];
@@ -101,9 +101,9 @@ std::optional<std::vector<AllowedCommandEntry>> CommandAuthority::resolve_access
   return passing;
 }
 
-shell::GrantedScopes CommandAuthority::granted_scopes(std::string_view command,
-                                                      const std::vector<AllowedCommandEntry>& entries) const {
-  shell::GrantedScopes scopes;
+GrantedScopes CommandAuthority::granted_scopes(std::string_view command,
+                                               const std::vector<AllowedCommandEntry>& entries) const {
+  GrantedScopes scopes;
   for (const auto& entry : entries) {
     if (!entry.scope_id) continue;
     if (const auto scope = command_scopes_.find(*entry.scope_id); scope != command_scopes_.end()) {

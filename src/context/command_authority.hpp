@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/granted_scopes.hpp"
+#include "base/result.hpp"
 #include "context/capability_tables.hpp"
 #include "context/label_pattern.hpp"
 #include "context/page_origin.hpp"
 #include "context/permission_manifest.hpp"
-#include "context/url_pattern.hpp"
-#include "shell/result.hpp"
-#include "shell/service.hpp"
+#include "url/url_pattern.hpp"
 
 namespace ovra::context {
 
@@ -45,7 +45,7 @@ class CommandAuthority {
 
   // The scopes a granted call carries: the command scopes its entries name, and the global
   // scope of the manifest behind the command's module.
-  shell::GrantedScopes granted_scopes(std::string_view command, const std::vector<AllowedCommandEntry>& entries) const;
+  GrantedScopes granted_scopes(std::string_view command, const std::vector<AllowedCommandEntry>& entries) const;
 
   // Whether the host's own commands (no "plugin:" prefix) are checked too.
   bool checks_host_commands() const { return checks_host_commands_; }
@@ -54,8 +54,8 @@ class CommandAuthority {
   const Manifests& manifests() const { return manifests_; }
   const Table& allowed() const { return allowed_; }
   const Table& denied() const { return denied_; }
-  const std::map<std::uint64_t, shell::ScopeValues>& command_scopes() const { return command_scopes_; }
-  const std::map<std::string, shell::ScopeValues>& global_scopes() const { return global_scopes_; }
+  const std::map<std::uint64_t, ScopeValues>& command_scopes() const { return command_scopes_; }
+  const std::map<std::string, ScopeValues>& global_scopes() const { return global_scopes_; }
 
  private:
   CommandAuthority() = default;
@@ -63,8 +63,8 @@ class CommandAuthority {
   Manifests manifests_;
   Table allowed_;
   Table denied_;
-  std::map<std::uint64_t, shell::ScopeValues> command_scopes_;
-  std::map<std::string, shell::ScopeValues> global_scopes_;
+  std::map<std::uint64_t, ScopeValues> command_scopes_;
+  std::map<std::string, ScopeValues> global_scopes_;
   bool checks_host_commands_ = false;
 };
 

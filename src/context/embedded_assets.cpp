@@ -67,12 +67,12 @@ const EmbeddedAsset* EmbeddedAssetTable::find(std::string_view path) const {
   return it != entries_.end() && it->path == path ? &*it : nullptr;
 }
 
-Result<shell::Bytes> EmbeddedAssetTable::decompress(const EmbeddedAsset& entry) {
+Result<Bytes> EmbeddedAssetTable::decompress(const EmbeddedAsset& entry) {
   DecoderPtr decoder(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
   if (!decoder) return fail("Failed to decompress asset " + std::string(entry.path) + ": out of memory");
 
   // One byte of headroom tells a stream longer than the stored size from an exact one.
-  shell::Bytes out(entry.plain_size + 1);
+  Bytes out(entry.plain_size + 1);
   auto* next_in = reinterpret_cast<const std::uint8_t*>(entry.compressed.data());
   std::size_t available_in = entry.compressed.size();
   std::uint8_t* next_out = out.data();

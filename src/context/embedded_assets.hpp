@@ -6,16 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "base/json.hpp"
+#include "base/result.hpp"
 #include "context/embedded_asset_data.hpp"
-#include "shell/command.hpp"
-#include "shell/result.hpp"
 
 namespace ovra::context {
 
 // A page file ready to serve.
 struct Asset {
   std::string path;  // the entry served, after the fallbacks
-  shell::Bytes body;
+  Bytes body;
   std::string_view content_type;
   bool is_html = false;  // HTML responses carry the content-security policy
 };
@@ -32,7 +32,7 @@ class EmbeddedAssetTable {
   std::span<const EmbeddedAsset> entries() const { return entries_; }
 
   // The file's plain bytes; a stream that does not decode to exactly plain_size bytes is an error.
-  static Result<shell::Bytes> decompress(const EmbeddedAsset& entry);
+  static Result<Bytes> decompress(const EmbeddedAsset& entry);
 
   // The file served for the path of a request URI (no query or fragment): the exact entry, else
   // the path with ".html", with "/index.html", else "/index.html".

@@ -1,6 +1,6 @@
 #include "context/page_origin.hpp"
 
-#include "context/url.hpp"
+#include "url/url.hpp"
 
 namespace ovra::context {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/command.hpp"
+#include "base/json.hpp"
 
 namespace ovra::context {
 
@@ -30,10 +30,10 @@ struct PermissionCommands {
 };
 
 // The scope values a permission contributes. An absent list differs from an empty one; resolved
-// scopes use shell::ScopeValues, where both lists are present.
+// scopes use ScopeValues, where both lists are present.
 struct PermissionScope {
-  std::optional<std::vector<shell::Json>> allow;
-  std::optional<std::vector<shell::Json>> deny;
+  std::optional<std::vector<Json>> allow;
+  std::optional<std::vector<Json>> deny;
 
   bool operator==(const PermissionScope&) const = default;
 };
@@ -53,7 +53,7 @@ struct PermissionManifest {
   std::optional<PermissionSet> default_set;
   std::map<std::string, Permission> permissions;
   std::map<std::string, PermissionSet> permission_sets;
-  std::optional<shell::Json> global_scope_schema;
+  std::optional<Json> global_scope_schema;
 
   bool operator==(const PermissionManifest&) const = default;
 };

@@ -38,13 +38,13 @@ AnalyticsEvent app_started_event(std::string distinct_id) {
   return event;
 }
 
-AnalyticsEvent tracked_event(std::string event_name, const shell::Json& properties) {
+AnalyticsEvent tracked_event(std::string event_name, const Json& properties) {
   AnalyticsEvent event{std::move(event_name), analytics_distinct_id()};
   if (properties.is_object()) event.properties = properties;
   return event;
 }
 
-void track_event(std::string event_name, const shell::Json& properties) {
+void track_event(std::string event_name, const Json& properties) {
   AnalyticsEvent event = tracked_event(std::move(event_name), properties);
   if (AnalyticsClient* client = analytics()) client->capture(std::move(event));
 }

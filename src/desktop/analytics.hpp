@@ -20,9 +20,9 @@ AnalyticsEvent app_started_event(std::string distinct_id);
 
 // An event under the installation id; the members of an object `properties` become its
 // properties, any other value adds none.
-AnalyticsEvent tracked_event(std::string event_name, const shell::Json& properties);
+AnalyticsEvent tracked_event(std::string event_name, const Json& properties);
 
 // Queues `tracked_event(...)` with the process's client; dropped when there is none.
-void track_event(std::string event_name, const shell::Json& properties);
+void track_event(std::string event_name, const Json& properties);
 
 }  // namespace ovra::desktop

@@ -14,8 +14,6 @@
 namespace ovra::desktop {
 namespace {
 
-using shell::Json;
-
 constexpr std::size_t kQueueLimit = 1000;
 constexpr std::size_t kBatchLimit = 100;
 // A silent server must not hold the sending thread for ever.

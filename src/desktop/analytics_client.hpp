@@ -14,7 +14,7 @@ namespace ovra::desktop {
 struct AnalyticsEvent {
   std::string name;
   std::string distinct_id;
-  shell::Json properties = shell::Json::object();  // in insertion order
+  Json properties = Json::object();  // in insertion order
 };
 
 // How long the start-up waits for its queued events to be sent.

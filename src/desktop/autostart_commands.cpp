@@ -1,8 +1,8 @@
 #include "desktop/autostart_commands.hpp"
 
-#include "app/command_args.hpp"
 #include "desktop/launch_at_login.hpp"
 #include "desktop/tray.hpp"
+#include "shell/command_args.hpp"
 
 namespace ovra::desktop {
 namespace {
@@ -24,7 +24,7 @@ void get_autostart_enabled(shell::AppHandle& app, shell::CommandCall& call) {
 }
 
 void set_autostart_enabled(shell::AppHandle& app, shell::CommandCall& call) {
-  auto enabled = app::bool_argument(call, "enabled");
+  auto enabled = shell::bool_argument(call, "enabled");
   if (!enabled) return call.responder.reject(enabled.error());
   const LaunchAtLogin* launch = launch_at_login(app, call);
   if (!launch) return;

@@ -4,7 +4,7 @@ namespace ovra::desktop {
 
 AutostartService::AutostartService(std::shared_ptr<const LaunchAtLogin> launch) : launch_(std::move(launch)) {}
 
-bool AutostartService::handle(const std::string& command, shell::CommandCall& call, const shell::GrantedScopes&) {
+bool AutostartService::handle(const std::string& command, shell::CommandCall& call, const GrantedScopes&) {
   auto answer = [&](const Result<void>& done) {
     if (done)
       call.responder.resolve(nullptr);
@@ -27,8 +27,8 @@ bool AutostartService::handle(const std::string& command, shell::CommandCall& ca
   return true;
 }
 
-void install_autostart(shell::AppBuilder& builder) {
-  auto launch = std::make_shared<LaunchAtLogin>(LaunchAtLogin::for_this_program());
+void install_autostart(shell::AppBuilder& builder, std::string product_name) {
+  auto launch = std::make_shared<LaunchAtLogin>(LaunchAtLogin::for_this_program(std::move(product_name)));
   builder.manage<LaunchAtLogin>("ovra_lib::LaunchAtLoginManager", launch);
   builder.service(std::make_unique<AutostartService>(std::move(launch)));
 }

@@ -14,14 +14,14 @@ class AutostartService final : public shell::Service {
   explicit AutostartService(std::shared_ptr<const LaunchAtLogin> launch);
 
   std::string_view name() const override { return "autostart"; }
-  bool handle(const std::string& command, shell::CommandCall& call, const shell::GrantedScopes& scopes) override;
+  bool handle(const std::string& command, shell::CommandCall& call, const GrantedScopes& scopes) override;
 
  private:
   std::shared_ptr<const LaunchAtLogin> launch_;
 };
 
-// Start at login for this program as managed state "ovra_lib::LaunchAtLoginManager", and the
-// service over it.
-void install_autostart(shell::AppBuilder& builder);
+// Start at login for this program, under the product's name, as managed state
+// "ovra_lib::LaunchAtLoginManager", and the service over it.
+void install_autostart(shell::AppBuilder& builder, std::string product_name);
 
 }  // namespace ovra::desktop

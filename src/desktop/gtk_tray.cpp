@@ -2,10 +2,9 @@
 
 #include <gtk/gtk.h>
 
-#include <cstdio>
-#include <exception>
 #include <vector>
 
+#include "base/callback_guard.hpp"
 #include "desktop/app_icon.hpp"
 #include "shell/gobject_ptr.hpp"
 
@@ -36,15 +35,6 @@ class GtkCheckItem final : public TrayCheckItem {
  private:
   GObjectPtr<GtkCheckMenuItem> item_;
 };
-
-template <class F>
-void guarded(F&& body) {
-  try {
-    body();
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "tray callback failed: %s\n", error.what());
-  }
-}
 
 class GtkTray final : public Tray {
  public:
@@ -118,7 +108,7 @@ class GtkTray final : public Tray {
                    : event->button == 3 ? MouseButton::right
                                         : MouseButton::middle;
     click.released = event->type == GDK_BUTTON_RELEASE;
-    guarded([&] {
+    guard_callback("tray callback failed", [&] {
       if (tray->callbacks_.on_icon) tray->callbacks_.on_icon(click);
     });
     return FALSE;  // the icon's own handling goes on: a right press asks for the menu
@@ -137,7 +127,7 @@ class GtkTray final : public Tray {
 
 void on_item_activate(GtkMenuItem*, gpointer data) {
   auto* item = static_cast<GtkTray::Item*>(data);
-  guarded([&] {
+  guard_callback("tray callback failed", [&] {
     if (item->tray->callbacks_.on_menu) item->tray->callbacks_.on_menu(item->id);
   });
 }

@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "build_settings.hpp"
-#include "context/app_context.hpp"
 #include "platform/file_io.hpp"
 #include "platform/xdg_paths.hpp"
 
@@ -82,11 +81,11 @@ LaunchAtLogin::LaunchAtLogin(std::string identifier, std::string name, fs::path 
       executable_(std::move(executable)),
       arguments_(std::move(arguments)) {}
 
-LaunchAtLogin LaunchAtLogin::for_this_program() {
+LaunchAtLogin LaunchAtLogin::for_this_program(std::string name) {
   std::error_code error;
   fs::path executable = fs::read_symlink("/proc/self/exe", error);
-  return LaunchAtLogin(std::string(build::identifier), std::string(context::product_name),
-                       error ? fs::path("ovra") : executable, {"--flag1", "--flag2"});
+  return LaunchAtLogin(std::string(build::identifier), std::move(name), error ? fs::path("ovra") : executable,
+                       {"--flag1", "--flag2"});
 }
 
 Result<fs::path> LaunchAtLogin::entry_path() const {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/result.hpp"
+#include "base/result.hpp"
 
 namespace ovra::desktop {
 
@@ -17,8 +17,9 @@ class LaunchAtLogin {
   LaunchAtLogin(std::string identifier, std::string name, std::filesystem::path executable,
                 std::vector<std::string> arguments);
 
-  // The running executable (/proc/self/exe) with "--flag1" "--flag2", for this build's identifier.
-  static LaunchAtLogin for_this_program();
+  // The running executable (/proc/self/exe) with "--flag1" "--flag2", for this build's identifier;
+  // `name` is the entry's Name=.
+  static LaunchAtLogin for_this_program(std::string name);
 
   // Error texts are plain ("Failed to write /x/y.desktop: No space left on device").
   Result<void> enable() const;

@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <fstream>
 #include <iterator>
 #include <list>
@@ -21,6 +20,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/callback_guard.hpp"
 #include "build_settings.hpp"
 #include "desktop/single_instance_message.hpp"
 #include "platform/xdg_paths.hpp"
@@ -175,13 +175,13 @@ struct SingleInstance::State {
   }
 
   static gboolean on_incoming(int, GIOCondition, gpointer data) {
-    static_cast<State*>(data)->accept_all();
+    guard_callback("accepting a second launch", [&] { static_cast<State*>(data)->accept_all(); });
     return G_SOURCE_CONTINUE;
   }
 
   static gboolean on_readable(int, GIOCondition, gpointer data) {
     auto* connection = static_cast<Connection*>(data);
-    connection->owner->read_from(*connection);
+    guard_callback("reading a second launch", [&] { connection->owner->read_from(*connection); });
     return G_SOURCE_CONTINUE;  // a finished connection has already removed its watch
   }
 
@@ -218,11 +218,8 @@ struct SingleInstance::State {
   }
 
   void deliver(SecondLaunch launch) {
-    try {
-      on_second_instance(std::move(launch.args), std::move(launch.cwd));
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "Second-instance handler failed: %s\n", error.what());
-    }
+    guard_callback("Second-instance handler failed",
+                   [&] { on_second_instance(std::move(launch.args), std::move(launch.cwd)); });
   }
 };
 

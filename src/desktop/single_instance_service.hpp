@@ -14,7 +14,7 @@ class SingleInstanceService final : public shell::Service {
   // Ends this process with exit code 0 when another instance runs; otherwise later launches
   // reach `on_second_instance`.
   void setup(shell::AppHandle& app) override;
-  bool handle(const std::string&, shell::CommandCall&, const shell::GrantedScopes&) override { return false; }
+  bool handle(const std::string&, shell::CommandCall&, const GrantedScopes&) override { return false; }
 
  private:
   std::optional<SingleInstance> instance_;

@@ -11,7 +11,7 @@ namespace ovra::overlay {
 void get_cursor_position(shell::AppHandle&, shell::CommandCall& call) {
   auto position = read_pointer();
   if (!position) return call.responder.reject(position.error());
-  call.responder.resolve(shell::Json{{"x", position->x}, {"y", position->y}});
+  call.responder.resolve(Json{{"x", position->x}, {"y", position->y}});
 }
 
 void start_recording_mode(shell::AppHandle&, shell::CommandCall& call) {

@@ -2,10 +2,9 @@
 
 #include <glib.h>
 
-#include <cstdio>
-#include <exception>
 #include <optional>
 
+#include "base/callback_guard.hpp"
 #include "overlay/escape_hold.hpp"
 #include "overlay/force_focus.hpp"
 
@@ -25,7 +24,7 @@ class FollowLoop {
   bool tick() {
     shell::Window* window = same_window(app_, kind_.label, xid_);
     if (!window) {
-      if (kind_.label == listening_card.label) drop_escape_if_current(app_, generation_);
+      if (kind_.label == listening_popup.label) drop_escape_if_current(app_, generation_);
       return false;
     }
     auto position = read_pointer();
@@ -71,12 +70,8 @@ class FollowLoop {
 
 gboolean on_tick(gpointer data) {
   auto* loop = static_cast<FollowLoop*>(data);
-  try {
-    return loop->tick() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "overlay follow loop failed: %s\n", error.what());
-    return G_SOURCE_REMOVE;
-  }
+  return guard_callback("overlay follow loop failed", G_SOURCE_REMOVE,
+                        [&]() -> gboolean { return loop->tick() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE; });
 }
 
 void free_loop(gpointer data) { std::unique_ptr<FollowLoop>(static_cast<FollowLoop*>(data)); }

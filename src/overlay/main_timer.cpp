@@ -2,9 +2,9 @@
 
 #include <glib.h>
 
-#include <cstdio>
-#include <exception>
 #include <memory>
+
+#include "base/callback_guard.hpp"
 
 namespace ovra::overlay {
 namespace {
@@ -12,11 +12,7 @@ namespace {
 using Job = std::function<void()>;
 
 gboolean run_once(gpointer data) {
-  try {
-    (*static_cast<Job*>(data))();
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "overlay timer failed: %s\n", error.what());
-  }
+  guard_callback("overlay timer failed", *static_cast<Job*>(data));
   return G_SOURCE_REMOVE;
 }
 

@@ -1,6 +1,6 @@
 #include "overlay/overlay_commands.hpp"
 
-#include "ask/escape_shortcut.hpp"
+#include "overlay/escape_shortcut.hpp"
 #include "overlay/overlay_state.hpp"
 #include "overlay/overlay_window.hpp"
 #include "overlay/window_task.hpp"
@@ -31,13 +31,13 @@ void close(shell::AppHandle& app, const OverlayKind& kind) {
 
 }  // namespace
 
-void show_input_textarea(shell::AppHandle& app, shell::CommandCall& call) { show(app, call, input_card); }
+void show_input_textarea(shell::AppHandle& app, shell::CommandCall& call) { show(app, call, input_textarea); }
 void show_response_popup(shell::AppHandle& app, shell::CommandCall& call) { show(app, call, response_popup); }
-void show_listening_popup(shell::AppHandle& app, shell::CommandCall& call) { show(app, call, listening_card); }
+void show_listening_popup(shell::AppHandle& app, shell::CommandCall& call) { show(app, call, listening_popup); }
 void show_loading_spinner(shell::AppHandle& app, shell::CommandCall& call) { show(app, call, loading_spinner); }
 
 void hide_input_textarea(shell::AppHandle& app, shell::CommandCall& call) {
-  close(app, input_card);
+  close(app, input_textarea);
   call.responder.resolve(nullptr);
 }
 
@@ -51,10 +51,10 @@ void hide_listening_popup(shell::AppHandle& app, shell::CommandCall& call) {
   // Released before the card goes, on the main thread that holds the shortcuts; the reply follows
   // both. The generation is taken first, so a card still being built neither registers Escape
   // again nor survives.
-  overlay_state(app).begin(listening_card.label);
+  overlay_state(app).begin(listening_popup.label);
   app.run_on_main([&app, responder = call.responder] {
-    ask::release_escape_shortcut(app);
-    close_now(app, listening_card);
+    release_escape_shortcut(app);
+    close_now(app, listening_popup);
     responder.resolve(nullptr);
   });
 }

@@ -18,11 +18,11 @@ struct OverlayKind {
   std::string_view build_failure;  // the line printed when the build fails
 };
 
-inline constexpr OverlayKind input_card{
+inline constexpr OverlayKind input_textarea{
     "input-textarea", "input.html", "Ovra Input", 340, 280, true, 20, "Input textarea build failed"};
 inline constexpr OverlayKind response_popup{"response-popup",     "popup.html", "Ovra Response", 640, 640, true, 80,
                                             "Window build failed"};
-inline constexpr OverlayKind listening_card{
+inline constexpr OverlayKind listening_popup{
     "listening-popup", "listening.html", "Ovra Listening", 280, 180, true, 20, "Listening popup build failed"};
 // Wide enough for its error box to be read whole; clicks pass through wherever it draws nothing.
 inline constexpr OverlayKind loading_spinner{

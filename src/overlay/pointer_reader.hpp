@@ -2,8 +2,8 @@
 // its own for each call, so any thread may read at any time.
 #pragma once
 
+#include "base/result.hpp"
 #include "platform/x11_pointer.hpp"
-#include "shell/result.hpp"
 
 namespace ovra::overlay {
 

@@ -22,7 +22,7 @@ void keep_spare(shell::AppHandle& app, const OverlayKind& kind) {
 }
 
 void keep_spares(shell::AppHandle& app) {
-  for (const OverlayKind* kind : {&input_card, &response_popup, &listening_card, &loading_spinner}) {
+  for (const OverlayKind* kind : {&input_textarea, &response_popup, &listening_popup, &loading_spinner}) {
     keep_spare(app, *kind);
   }
 }

@@ -3,9 +3,9 @@
 // again: the next one is built once the shown window has gone.
 #pragma once
 
+#include "base/result.hpp"
 #include "overlay/overlay_window.hpp"
 #include "shell/app_handle.hpp"
-#include "shell/result.hpp"
 
 namespace ovra::overlay {
 

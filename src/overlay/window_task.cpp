@@ -70,7 +70,7 @@ void clear_old_popup(ShowPtr show, Then then) {
 }
 
 void end_without_window(const Show& show) {
-  if (show.kind.label == listening_card.label) drop_escape_if_current(show.app, show.generation);
+  if (show.kind.label == listening_popup.label) drop_escape_if_current(show.app, show.generation);
 }
 
 void focus_once_shown(const ShowPtr& show, shell::Window& window, const FocusBusy& focus_busy) {
@@ -112,7 +112,7 @@ void build(const ShowPtr& show) {
 
 void start_show_task(shell::AppHandle& app, const OverlayKind& kind, OverlayState::Generation generation) {
   auto show = std::make_shared<const Show>(Show{app, kind, generation});
-  if (kind.label == listening_card.label) take_escape(app, generation);
+  if (kind.label == listening_popup.label) take_escape(app, generation);
   if (kind.label == response_popup.label) return clear_old_popup(show, [show] { build(show); });
   // Still taken after the polls: the build fails and says so.
   if (kind.close_polls > 0) return close_and_wait(show, [show](bool) { build(show); });

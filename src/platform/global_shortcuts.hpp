@@ -3,8 +3,8 @@
 
 #include <functional>
 
+#include "base/result.hpp"
 #include "platform/hotkey_text.hpp"
-#include "shell/result.hpp"
 
 namespace ovra::platform {
 

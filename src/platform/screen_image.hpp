@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "shell/result.hpp"
+#include "base/result.hpp"
 
 namespace ovra::platform {
 

@@ -4,8 +4,8 @@
 #include <span>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "platform/cur_file.hpp"
-#include "shell/result.hpp"
 
 namespace ovra::platform {
 

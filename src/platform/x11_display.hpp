@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "shell/result.hpp"
+#include "base/result.hpp"
 
 struct _XDisplay;
 

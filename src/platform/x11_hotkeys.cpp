@@ -5,9 +5,10 @@
 #include <gdk/gdkx.h>
 
 #include <array>
-#include <cstdio>
 #include <list>
 #include <string>
+
+#include "base/callback_guard.hpp"
 
 namespace ovra::platform {
 namespace {
@@ -160,11 +161,8 @@ class X11Hotkeys final : public GlobalShortcuts {
   static GdkFilterReturn filter(GdkXEvent* native, GdkEvent*, gpointer self) {
     auto* event = static_cast<XEvent*>(native);
     if (event->type != KeyPress && event->type != KeyRelease) return GDK_FILTER_CONTINUE;
-    try {
-      static_cast<X11Hotkeys*>(self)->on_key(event->xkey, event->type == KeyPress);
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "global shortcut handler failed: %s\n", error.what());
-    }
+    guard_callback("global shortcut handler failed",
+                   [&] { static_cast<X11Hotkeys*>(self)->on_key(event->xkey, event->type == KeyPress); });
     return GDK_FILTER_CONTINUE;
   }
 

@@ -1,8 +1,8 @@
 // The pointer's position on the screen, read over a display connection of the reader's own.
 #pragma once
 
+#include "base/result.hpp"
 #include "platform/x11_display.hpp"
-#include "shell/result.hpp"
 
 namespace ovra::platform {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.hpp"
 #include "platform/screen_image.hpp"
-#include "shell/result.hpp"
 
 namespace ovra::platform {
 

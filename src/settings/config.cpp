@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "settings/record_reader.hpp"
-#include "settings/record_text.hpp"
+#include "base/record_reader.hpp"
+#include "base/record_text.hpp"
 
 namespace ovra::settings {
 namespace {
@@ -35,17 +35,15 @@ Result<Config> decode(Feed&& feed) {
 }
 
 struct ToJson {
-  shell::Json operator()(const std::string& text) const { return text; }
-  shell::Json operator()(bool flag) const { return flag; }
-  shell::Json operator()(std::uint32_t number) const { return number; }
-  shell::Json operator()(const std::optional<std::string>& text) const {
-    return text ? shell::Json(*text) : shell::Json(nullptr);
-  }
+  Json operator()(const std::string& text) const { return text; }
+  Json operator()(bool flag) const { return flag; }
+  Json operator()(std::uint32_t number) const { return number; }
+  Json operator()(const std::optional<std::string>& text) const { return text ? Json(*text) : Json(nullptr); }
 };
 
-std::string dump(const shell::Json& value, int indent) {
+std::string dump(const Json& value, int indent) {
   // Texts come from decoded JSON and are valid UTF-8; replacing keeps the writer from throwing.
-  return value.dump(indent, ' ', false, shell::Json::error_handler_t::replace);
+  return value.dump(indent, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace
@@ -61,15 +59,15 @@ std::optional<std::size_t> config_field_identifier(std::string_view key) {
   return *index + 1;
 }
 
-Result<Config> config_from_json_object(const shell::Json& object) {
+Result<Config> config_from_json_object(const Json& object) {
   return decode([&](RecordEvents& events) { return feed_object(object, events); });
 }
 
-Result<Config> config_from_json_array(const shell::Json& array) {
+Result<Config> config_from_json_array(const Json& array) {
   return decode([&](RecordEvents& events) { return feed_array(array, events); });
 }
 
-Result<Config> config_from_json(const shell::Json& value) {
+Result<Config> config_from_json(const Json& value) {
   return decode([&](RecordEvents& events) { return feed_value(value, events); });
 }
 
@@ -81,8 +79,8 @@ Result<Config> config_from_argument_text(std::string_view call_text, std::string
   return decode([&](RecordEvents& events) { return feed_argument_text(call_text, key, events); });
 }
 
-shell::Json config_to_json_value(const Config& config) {
-  shell::Json object = shell::Json::object();
+Json config_to_json_value(const Config& config) {
+  Json object = Json::object();
   for (const Field& field : fields)
     object[std::string(field.key)] = std::visit([&](auto member) { return ToJson{}(config.*member); }, field.member);
   return object;

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/command.hpp"
-#include "shell/result.hpp"
+#include "base/json.hpp"
+#include "base/result.hpp"
 
 namespace ovra::settings {
 
@@ -44,10 +44,10 @@ std::optional<std::size_t> config_field_identifier(std::string_view key);
 
 // From a parsed value: object entries in ascending key order; a non-object (non-array) is
 // refused with "invalid type: {}, expected struct Config".
-Result<Config> config_from_json_object(const shell::Json& object);
-Result<Config> config_from_json_array(const shell::Json& array);
+Result<Config> config_from_json_object(const Json& object);
+Result<Config> config_from_json_array(const Json& array);
 // Either form, by the value's kind.
-Result<Config> config_from_json(const shell::Json& value);
+Result<Config> config_from_json(const Json& value);
 
 // The text of config.json: entries in text order, a repeated key refused, errors ending with
 // " at line {} column {}".
@@ -59,7 +59,7 @@ Result<Config> parse_config_json(std::string_view text);
 Result<Config> config_from_argument_text(std::string_view call_text, std::string_view key);
 
 // The compact form the pages receive: fourteen keys in field order, absent optional fields null.
-shell::Json config_to_json_value(const Config& config);
+Json config_to_json_value(const Config& config);
 std::string config_to_json(const Config& config);
 // The file form: the same entries, one per line, two-space indent, no final line break.
 std::string config_to_pretty_json(const Config& config);

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "settings/config.hpp"
-#include "shell/result.hpp"
 
 namespace ovra::settings {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "shell/command.hpp"
-#include "shell/result.hpp"
 #include "shell/state_map.hpp"
 
 namespace ovra::shell {

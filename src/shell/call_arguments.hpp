@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "shell/command.hpp"
-#include "shell/result.hpp"
+#include "base/result.hpp"
 
 namespace ovra::shell {
 

@@ -1,18 +1,14 @@
 // One page-to-host call and the one-shot answer it is owed.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <variant>
-#include <vector>
+
+#include "base/json.hpp"
 
 namespace ovra::shell {
-
-using Json = nlohmann::ordered_json;
-using Bytes = std::vector<std::uint8_t>;
 
 // The arguments of a call: a JSON value, or the raw byte payload.
 using Payload = std::variant<Json, Bytes>;

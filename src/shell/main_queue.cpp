@@ -2,8 +2,7 @@
 
 #include <glib.h>
 
-#include <cstdio>
-#include <exception>
+#include "base/callback_guard.hpp"
 
 namespace ovra::shell {
 
@@ -36,11 +35,7 @@ void MainQueue::drain() {
     source_id_ = 0;
   }
   for (auto& job : batch) {
-    try {
-      job();
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "main-thread job failed: %s\n", error.what());
-    }
+    guard_callback("main-thread job failed", job);
   }
 }
 

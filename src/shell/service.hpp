@@ -5,23 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/granted_scopes.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/command.hpp"
 
 namespace ovra::shell {
-
-// Allowed and denied scope values of one scope (JSON objects such as {"url": "https://x/*"}).
-struct ScopeValues {
-  std::vector<Json> allow;
-  std::vector<Json> deny;
-};
-
-// The scopes that travel with a granted call: the command scopes its grant entries name,
-// and the global scope of the service's manifest.
-struct GrantedScopes {
-  std::vector<ScopeValues> command;
-  ScopeValues global;
-};
 
 class Service {
  public:

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/command.hpp"
-#include "shell/result.hpp"
 #include "shell/service.hpp"
 
 namespace ovra::shell {

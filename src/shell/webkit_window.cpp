@@ -1,8 +1,8 @@
 #include "shell/webkit_window.hpp"
 
-#include <exception>
 #include <utility>
 
+#include "base/callback_guard.hpp"
 #include "platform/x11_focus.hpp"
 #include "platform/x11_window.hpp"
 #include "shell/shell_context.hpp"
@@ -17,13 +17,7 @@ constexpr std::string_view parsed_script =
     R"(document.addEventListener("DOMContentLoaded", () => window.webkit.messageHandlers.ovraPageParsed.postMessage(null), { once: true });)";
 
 void run_jobs(std::vector<std::function<void()>> jobs, const std::string& label) {
-  for (auto& job : jobs) {
-    try {
-      job();
-    } catch (const std::exception& error) {
-      g_printerr("a window event handler of %s failed: %s\n", label.c_str(), error.what());
-    }
-  }
+  for (auto& job : jobs) guard_callback("a window event handler of " + label + " failed", job);
 }
 
 void add_script(WebKitUserContentManager* content, const std::string& source) {
@@ -174,19 +168,18 @@ void WebKitWindow::when_destroyed(std::function<void()> job) { destroyed_jobs_.p
 
 gboolean WebKitWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   auto* window = static_cast<WebKitWindow*>(self);
-  try {
+  return guard_callback("close handler of " + window->label_ + " failed", FALSE, [&]() -> gboolean {
     return window->close_request_ && window->close_request_() ? TRUE : FALSE;
-  } catch (const std::exception& error) {
-    g_printerr("close handler of %s failed: %s\n", window->label_.c_str(), error.what());
-    return FALSE;
-  }
+  });
 }
 
 void WebKitWindow::on_destroy(GtkWidget*, gpointer self) {
   auto* window = static_cast<WebKitWindow*>(self);
   window->destroyed_ = true;
-  run_jobs(std::exchange(window->destroyed_jobs_, {}), window->label_);
-  if (window->hooks_.destroyed) window->hooks_.destroyed(*window);
+  guard_callback("forgetting a destroyed window", [&] {
+    run_jobs(std::exchange(window->destroyed_jobs_, {}), window->label_);
+    if (window->hooks_.destroyed) window->hooks_.destroyed(*window);
+  });
 }
 
 gboolean WebKitWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -220,7 +213,7 @@ void WebKitWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoint
   // A page that failed, or whose parsed message never came, is shown once its load is over.
   if (event == WEBKIT_LOAD_FINISHED) window->reveal_view();
   if (event == WEBKIT_LOAD_COMMITTED && window->hooks_.page_committed) {
-    window->hooks_.page_committed(*window);
+    guard_callback("forgetting the listeners of a new page", [&] { window->hooks_.page_committed(*window); });
   }
 }
 

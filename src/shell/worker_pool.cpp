@@ -1,7 +1,6 @@
 #include "shell/worker_pool.hpp"
 
-#include <cstdio>
-#include <exception>
+#include "base/callback_guard.hpp"
 
 namespace ovra::shell {
 
@@ -34,11 +33,7 @@ void WorkerPool::work(std::stop_token stop) {
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
-    try {
-      job();
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "worker task failed: %s\n", error.what());
-    }
+    guard_callback("worker task failed", job);
   }
 }
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/command_args.hpp"
+#include "shell/command_args.hpp"
 #include "settings/config.hpp"
-#include "settings/hotkeys_payload.hpp"
+#include "ask/hotkeys_payload.hpp"
 #include "shell/call_arguments.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "context/url.hpp"
-#include "context/url_pattern.hpp"
+#include "url/url.hpp"
+#include "url/url_pattern.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ovra::context;

@@ -140,7 +140,7 @@ class Scenario {
     shell::CommandCall call;
     call.name = name;
     call.window_label = "main";
-    call.payload = shell::Json::object();
+    call.payload = Json::object();
     call.responder = shell::Responder([reply](shell::ReplyValue value) { reply->set_value(std::move(value)); });
     app_.spawn([this, body, call]() mutable { body(app_, call); });
     return answer.get();

@@ -20,9 +20,9 @@ struct Overlay {
 };
 
 const Overlay overlays[] = {
-    {overlay::input_card, overlay::show_input_textarea, overlay::hide_input_textarea},
+    {overlay::input_textarea, overlay::show_input_textarea, overlay::hide_input_textarea},
     {overlay::response_popup, overlay::show_response_popup, overlay::hide_response_popup},
-    {overlay::listening_card, overlay::show_listening_popup, overlay::hide_listening_popup},
+    {overlay::listening_popup, overlay::show_listening_popup, overlay::hide_listening_popup},
     {overlay::loading_spinner, overlay::show_loading_spinner, overlay::hide_loading_spinner},
 };
 
@@ -159,7 +159,7 @@ TEST(OverlayWindows, ShowsAndHidesInAnyOrderLeaveExactlyTheWindowsThatShouldExis
         std::this_thread::sleep_for(1200ms);
         const auto left = [&](auto probe) { return interleaving.window_left ? eventually(probe) : !probe(); };
         EXPECT_TRUE(left([&] { return s.exists(label); }));
-        if (overlay.kind.label == overlay::listening_card.label) {
+        if (overlay.kind.label == overlay::listening_popup.label) {
           EXPECT_TRUE(left([&] { return s.escape_held(); }));
         }
         s.call(overlay.hide);

@@ -14,6 +14,7 @@
 #include "shell/application.hpp"
 #include "shell/services/screenshots_service.hpp"
 #include "shell/services/window_service.hpp"
+#include "shell/webkit_window.hpp"
 #include "test_shell_context.hpp"
 
 // Last: Xlib's macros and its `Window` would clash with the headers above.

@@ -11,9 +11,9 @@
 
 #include "app/setup.hpp"
 #include "ask/ask_hotkey.hpp"
-#include "ask/escape_shortcut.hpp"
 #include "context/app_context.hpp"
 #include "desktop/autostart_service.hpp"
+#include "overlay/escape_shortcut.hpp"
 #include "settings/config_store.hpp"
 #include "shell/application.hpp"
 #include "shell/services/global_shortcut_service.hpp"
@@ -27,7 +27,6 @@ namespace ovra {
 namespace {
 
 using shell::AppHandle;
-using shell::Json;
 
 constexpr std::string_view listening_page = R"(<!doctype html><html><body><script type="module">
 const ovra = window.__OVRA__;
@@ -48,7 +47,7 @@ struct Resident {
 
   int run(OnReport on_report) {
     shell::AppBuilder builder;
-    desktop::install_autostart(builder);
+    desktop::install_autostart(builder, std::string(context::product_name));
     shell::install_global_shortcuts(builder);
     app::manage_tray_autostart_state(builder);
     builder.setup(app::setup_app);
@@ -120,10 +119,10 @@ TEST(Resident, AskHotkeyEscapeAndATakenGrab) {
       run_command("xdotool key Caps_Lock key ctrl+alt+k");  // and CapsLock
     } else if (step == "ask" && count == 3) {
       // Held long enough for the server's auto-repeat, then a marker press.
-      ASSERT_TRUE(ask::register_escape_shortcut(app).ok());
+      ASSERT_TRUE(overlay::register_escape_shortcut(app).ok());
       run_command("xdotool key Num_Lock key Caps_Lock keydown ctrl+alt+k sleep 1.5 keyup ctrl+alt+k key Escape");
     } else if (step == "cancel") {
-      ask::release_escape_shortcut(app);
+      overlay::release_escape_shortcut(app);
       ForeignGrab grab(XK_j, ControlMask | Mod1Mask);
       auto taken = ask::register_ask_hotkey(app, "Ctrl+Alt+J");
       taken_error = taken.ok() ? "<registered>" : taken.error();

@@ -13,7 +13,7 @@ namespace ovra::testing {
 
 // An HTML test page as the asset source serves it.
 inline shell::Asset test_page(std::string_view html) {
-  return shell::Asset{"/page.html", shell::Bytes(html.begin(), html.end()), "text/html; charset=utf-8", true};
+  return shell::Asset{"/page.html", Bytes(html.begin(), html.end()), "text/html; charset=utf-8", true};
 }
 
 inline bool is_event_command(const std::string& command) { return command.rfind("plugin:event|", 0) == 0; }
@@ -29,8 +29,8 @@ inline shell::ShellContext test_shell_context(std::string identifier, std::strin
   context.content_security_policy = "script-src 'self' 'unsafe-inline'";
   context.assets = std::move(assets);
   context.access = [](const std::string& command, const std::string&,
-                      const std::string&) -> std::optional<shell::GrantedScopes> {
-    if (is_event_command(command)) return shell::GrantedScopes{};
+                      const std::string&) -> std::optional<GrantedScopes> {
+    if (is_event_command(command)) return GrantedScopes{};
     return std::nullopt;
   };
   context.page_scripts.emplace_back(context::page_api_script());

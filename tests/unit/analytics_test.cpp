@@ -24,7 +24,6 @@
 namespace ovra::desktop {
 namespace {
 
-using shell::Json;
 using test::ScopedEnv;
 using test::TempDir;
 

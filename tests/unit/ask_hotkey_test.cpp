@@ -2,15 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "ask/escape_shortcut.hpp"
 #include "fake_app.hpp"
 #include "fake_resident.hpp"
+#include "overlay/escape_shortcut.hpp"
 
 namespace ovra::ask {
 namespace {
 
+using overlay::register_escape_shortcut;
+using overlay::release_escape_shortcut;
 using platform::ShortcutState;
-using shell::Json;
 using testing::call_body;
 using testing::reply_text;
 

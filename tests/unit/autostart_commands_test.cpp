@@ -16,7 +16,6 @@ namespace ovra::desktop {
 namespace {
 
 namespace fs = std::filesystem;
-using shell::Json;
 using testing::call_body;
 using testing::reply_text;
 

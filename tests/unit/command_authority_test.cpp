@@ -11,8 +11,6 @@
 namespace ovra::context {
 namespace {
 
-using shell::Json;
-
 const CommandAuthority& authority() {
   static const CommandAuthority built = [] {
     auto result = build_command_authority();
@@ -288,8 +286,8 @@ ResolvedCapability sample_capability() {
   capability.allowed["plugin:demo|b"] = {webview_only};
   capability.allowed["plugin:demo|c"] = {local_main};
   capability.denied["plugin:demo|c"] = {local_main};
-  capability.command_scopes[7] = shell::ScopeValues{{Json{{"url", "https://x.example/*"}}}, {}};
-  capability.global_scopes["demo"] = shell::ScopeValues{{Json("g")}, {}};
+  capability.command_scopes[7] = ScopeValues{{Json{{"url", "https://x.example/*"}}}, {}};
+  capability.global_scopes["demo"] = ScopeValues{{Json("g")}, {}};
   return capability;
 }
 

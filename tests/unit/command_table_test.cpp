@@ -11,9 +11,7 @@
 namespace ovra::app {
 namespace {
 
-using shell::Bytes;
 using shell::CommandCall;
-using shell::Json;
 using shell::ReplyValue;
 
 struct Outcome {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "settings/hotkeys_payload.hpp"
+#include "ask/hotkeys_payload.hpp"
 
 namespace ovra::settings {
 namespace {
@@ -20,8 +20,6 @@ void expect_outcome(const Decoded& decoded, const std::string& error) {
     EXPECT_EQ(decoded.error(), error);
   }
 }
-
-using shell::Json;
 
 // The four required entries, to be completed by each case.
 constexpr const char* required =
@@ -325,7 +323,9 @@ TEST(ConfigModes, NormalizeMakesBothAudioWhenEitherIs) {
   }
 }
 
-using Payload = ReregisterGlobalHotkeysPayload;
+using Payload = ask::ReregisterGlobalHotkeysPayload;
+using ask::hotkeys_payload_from_argument_text;
+using ask::hotkeys_payload_from_json;
 
 struct PayloadCase {
   std::string name;

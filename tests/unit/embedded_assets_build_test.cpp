@@ -23,7 +23,7 @@ std::string read_file(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string as_text(const shell::Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
+std::string as_text(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
 
 TEST(EmbeddedAssetBuild, EveryPageFileComesBackByteIdentical) {
   const fs::path dist = OVRA_WEB_DIST_DIR;

@@ -52,7 +52,7 @@ class FakeApp final : public shell::AppHandle {
   void run_on_main(std::function<void()> job) override { main_jobs.push_back(std::move(job)); }
   void spawn(std::function<void()> job) override { tasks.push_back(std::move(job)); }
   bool on_main_thread() const override { return true; }
-  void emit(const std::string& event, const shell::Json& payload) override { emitted.emplace_back(event, payload); }
+  void emit(const std::string& event, const Json& payload) override { emitted.emplace_back(event, payload); }
   shell::Window* window(std::string_view label) override {
     auto it = windows.find(std::string(label));
     return it == windows.end() ? nullptr : it->second.get();
@@ -103,7 +103,7 @@ class FakeApp final : public shell::AppHandle {
   }
 
   std::deque<std::function<void()>> main_jobs, tasks;
-  std::vector<std::pair<std::string, shell::Json>> emitted;
+  std::vector<std::pair<std::string, Json>> emitted;
   std::map<std::string, std::unique_ptr<FakeWindow>> windows;
   std::map<std::string, std::unique_ptr<FakeWindow>> spares;
   std::vector<shell::WindowOptions> created;

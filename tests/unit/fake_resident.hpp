@@ -106,7 +106,7 @@ class FakeShortcuts final : public platform::GlobalShortcuts {
 
 // Runs a command body on a JSON argument object; the reply it gave, if any.
 template <class Body>
-std::optional<shell::ReplyValue> call_body(Body body, shell::AppHandle& app, std::string name, shell::Json args) {
+std::optional<shell::ReplyValue> call_body(Body body, shell::AppHandle& app, std::string name, Json args) {
   auto reply = std::make_shared<std::optional<shell::ReplyValue>>();
   shell::CommandCall call;
   call.name = std::move(name);

@@ -10,9 +10,9 @@
 #include <optional>
 #include <thread>
 
-#include "context/url_scope.hpp"
 #include "http_test_server.hpp"
 #include "shell/services/http_session.hpp"
+#include "url/url_scope.hpp"
 
 namespace ovra::shell {
 namespace {
@@ -175,10 +175,8 @@ TEST_F(HttpServiceTest, RefusesRequestsThatAPageMayNotMake) {
       {"relaxed TLS checks", {{"danger", {{"acceptInvalidCerts", true}}}}, "clientConfig.danger is not allowed"},
       {"a host outside the scope",
        {{"url", "https://example.com/v1"}},
-       context::url_not_allowed_message("https://example.com/v1")},
-      {"a scheme outside the scope",
-       {{"url", "ftp://127.0.0.1/x"}},
-       context::url_not_allowed_message("ftp://127.0.0.1/x")},
+       url_not_allowed_message("https://example.com/v1")},
+      {"a scheme outside the scope", {{"url", "ftp://127.0.0.1/x"}}, url_not_allowed_message("ftp://127.0.0.1/x")},
       {"no URL", {{"url", "not a url"}}, "invalid URL"},
       {"CR in a header value",
        {{"headers", header_list({{"Authorization", "Bearer sk-secret\r\nX: y"}})}},
@@ -406,7 +404,7 @@ TEST_F(HttpServiceTest, RedirectsAreFollowedWithinTheScopeOnly) {
   EXPECT_EQ(read_all(followed), "hello");
 
   const std::string outside = "http://localhost:" + std::to_string(server_.port()) + "/text";
-  EXPECT_EQ(open(config(redirect(outside)))["error"], context::url_not_allowed_message(outside));
+  EXPECT_EQ(open(config(redirect(outside)))["error"], url_not_allowed_message(outside));
 
   // 303 turns a POST into a GET without its body; 307 keeps both.
   const Json post = {

@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "context/url_scope.hpp"
 #include "fake_app.hpp"
 #include "platform_service_calls.hpp"
+#include "url/url_scope.hpp"
 
 namespace ovra::shell {
 namespace {
@@ -65,7 +65,7 @@ TEST(OpenerService, OpensOnlyTheGrantedSchemes) {
       EXPECT_TRUE(reply.ok()) << c.url << ": " << reply.error();
       EXPECT_EQ(opener.launched, std::vector<std::string>{c.launched}) << c.url;
     } else {
-      EXPECT_EQ(reply.error(), context::url_not_allowed_message(c.url)) << c.url;
+      EXPECT_EQ(reply.error(), url_not_allowed_message(c.url)) << c.url;
       EXPECT_TRUE(opener.launched.empty()) << c.url;
     }
   }

@@ -28,9 +28,9 @@ TEST(OverlayWindow, SettingsOfTheFourWindows) {
     int width, height;
     bool focus;
   };
-  const Case cases[] = {{input_card, "input.html", 340, 280, true},
+  const Case cases[] = {{input_textarea, "input.html", 340, 280, true},
                         {response_popup, "popup.html", 640, 640, true},
-                        {listening_card, "listening.html", 280, 180, true},
+                        {listening_popup, "listening.html", 280, 180, true},
                         {loading_spinner, "loading.html", 360, 120, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page);
@@ -95,7 +95,7 @@ TEST_F(OverlayCommands, HidesCloseTheirWindowAndThePopupsIsAnnouncedEvenWithoutO
   EXPECT_EQ(call(hide_response_popup).json, nullptr);
   app.drain();
   ASSERT_EQ(app.emitted.size(), 1u);
-  EXPECT_EQ(app.emitted[0], (std::pair<std::string, shell::Json>{"response-popup-hidden", nullptr}));
+  EXPECT_EQ(app.emitted[0], (std::pair<std::string, Json>{"response-popup-hidden", nullptr}));
 
   auto& card = app.add_window("input-textarea");
   auto& other = app.add_window("loading-spinner");

@@ -13,13 +13,13 @@ struct ServiceReply {
   std::optional<shell::ReplyValue> reply;  // none while the call waits (queued work)
 
   bool ok() const { return reply && reply->kind == shell::ReplyValue::Kind::json; }
-  const shell::Json& value() const { return reply->json; }
+  const Json& value() const { return reply->json; }
   std::string error() const { return reply && reply->kind == shell::ReplyValue::Kind::error ? reply->error : ""; }
 };
 
 // The reply lands in `out` whenever the service answers.
-inline void call_service(shell::Service& service, const std::string& command, shell::Json args, ServiceReply& out,
-                         const shell::GrantedScopes& scopes = {}, const std::string& window = "main") {
+inline void call_service(shell::Service& service, const std::string& command, Json args, ServiceReply& out,
+                         const GrantedScopes& scopes = {}, const std::string& window = "main") {
   shell::CommandCall call;
   call.name = "plugin:" + std::string(service.name()) + "|" + command;
   call.window_label = window;

@@ -13,7 +13,6 @@ namespace ovra::desktop {
 namespace {
 
 namespace fs = std::filesystem;
-using shell::Json;
 using testing::CapturedOutput;
 using testing::FakeApp;
 using testing::FakeCheckItem;

@@ -1,27 +1,25 @@
-#include "context/url_scope.hpp"
+#include "url/url_scope.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "capability_test_paths.hpp"
-#include "context/url.hpp"
-#include "context/url_pattern.hpp"
+#include "url/url.hpp"
+#include "url/url_pattern.hpp"
 
-namespace ovra::context {
+namespace ovra {
 namespace {
-
-using shell::Json;
 
 Json read_cases() {
   std::ifstream in{std::string(test::capability::url_cases)};
   return Json::parse(in);
 }
 
-shell::GrantedScopes scopes_of(const Json& scope) {
-  shell::GrantedScopes scopes;
+GrantedScopes scopes_of(const Json& scope) {
+  GrantedScopes scopes;
   scopes.command.push_back(
-      shell::ScopeValues{scope["allow"].get<std::vector<Json>>(), scope["deny"].get<std::vector<Json>>()});
+      ScopeValues{scope["allow"].get<std::vector<Json>>(), scope["deny"].get<std::vector<Json>>()});
   return scopes;
 }
 
@@ -45,31 +43,29 @@ TEST(UrlScope, SharedCaseTable) {
 }
 
 TEST(UrlScope, GlobalScopeCountsAsWellAsCommandScopes) {
-  shell::GrantedScopes scopes;
+  GrantedScopes scopes;
   scopes.global.allow.push_back(Json{{"url", "https://example.com/*"}});
   EXPECT_TRUE(scope_admits_url(scopes, "https://example.com/a"));
-  scopes.command.push_back(shell::ScopeValues{{}, {Json{{"url", "https://example.com/a"}}}});
+  scopes.command.push_back(ScopeValues{{}, {Json{{"url", "https://example.com/a"}}}});
   EXPECT_FALSE(scope_admits_url(scopes, "https://example.com/a"));
   EXPECT_TRUE(scope_admits_url(scopes, "https://example.com/b"));
 }
 
-TEST(UrlScope, EmptyScopeAdmitsNothing) {
-  EXPECT_FALSE(scope_admits_url(shell::GrantedScopes{}, "https://example.com/"));
-}
+TEST(UrlScope, EmptyScopeAdmitsNothing) { EXPECT_FALSE(scope_admits_url(GrantedScopes{}, "https://example.com/")); }
 
 TEST(UrlScope, UnusablePatternsFailClosed) {
-  shell::GrantedScopes allow_bad;
+  GrantedScopes allow_bad;
   allow_bad.global.allow = {Json{{"url", "https://example.com/:name"}}, Json{{"path", "$HOME"}}, Json(42)};
   EXPECT_FALSE(scope_admits_url(allow_bad, "https://example.com/x"));
 
-  shell::GrantedScopes deny_bad;
+  GrantedScopes deny_bad;
   deny_bad.global.allow = {Json("https://*")};
   deny_bad.global.deny = {Json{{"url", "https://(evil).example/*"}}};
   EXPECT_FALSE(scope_admits_url(deny_bad, "https://example.com/x"));
 }
 
 TEST(UrlScope, PlainTextValuesArePatternsToo) {
-  shell::GrantedScopes scopes;
+  GrantedScopes scopes;
   scopes.global.allow = {Json("https://example.com/*")};
   EXPECT_TRUE(scope_admits_url(scopes, "https://example.com/x"));
 }
@@ -166,4 +162,4 @@ TEST(Url, OtherSchemesKeepTheirShape) {
 }
 
 }  // namespace
-}  // namespace ovra::context
+}  // namespace ovra

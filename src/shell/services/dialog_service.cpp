@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "base/callback_guard.hpp"
 #include "shell/gobject_ptr.hpp"
 #include "shell/webkit_window.hpp"
 
@@ -55,8 +56,10 @@ struct PendingMessage {
 
 void on_message_response(GtkDialog* dialog, gint response, gpointer data) {
   auto* pending = static_cast<PendingMessage*>(data);
-  const bool yes = response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES;
-  pending->responder.resolve(yes ? pending->buttons.ok : pending->buttons.cancel);
+  guard_callback("answering a message dialog", [&] {
+    const bool yes = response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES;
+    pending->responder.resolve(yes ? pending->buttons.ok : pending->buttons.cancel);
+  });
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
@@ -98,8 +101,10 @@ Json chosen(GtkFileChooser* chooser, bool multiple) {
 
 void on_files_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   auto* pending = static_cast<PendingFiles*>(data);
-  pending->responder.resolve(response == GTK_RESPONSE_ACCEPT ? chosen(GTK_FILE_CHOOSER(dialog), pending->multiple)
-                                                             : Json(nullptr));
+  guard_callback("answering a file dialog", [&] {
+    pending->responder.resolve(response == GTK_RESPONSE_ACCEPT ? chosen(GTK_FILE_CHOOSER(dialog), pending->multiple)
+                                                               : Json(nullptr));
+  });
   // Frees the dialog and, with its signal connections, this record.
   g_object_unref(pending->dialog);
 }

@@ -10,7 +10,7 @@ GlobalShortcutService::GlobalShortcutService(std::shared_ptr<platform::GlobalSho
 
 bool GlobalShortcutService::handle(const std::string& command, CommandCall& call, const GrantedScopes&) {
   if (command == "is_registered") {
-    auto text = text_arg(call, "shortcut");
+    auto text = text_argument(call, "shortcut");
     if (!text) {
       call.responder.reject(text.error());
     } else if (auto hotkey = platform::parse_hotkey(*text); !hotkey) {

@@ -5,8 +5,8 @@
 #include <cctype>
 #include <string_view>
 
-#include "context/url.hpp"
-#include "context/url_scope.hpp"
+#include "url/url.hpp"
+#include "url/url_scope.hpp"
 
 namespace ovra::shell {
 namespace {
@@ -106,9 +106,9 @@ Result<std::optional<std::uint64_t>> read_count(const Json& config, const char* 
 }  // namespace
 
 Result<std::string> admitted_url(std::string_view url, const GrantedScopes& scopes) {
-  auto normalized = context::normalize_url(url);
+  auto normalized = normalize_url(url);
   if (!normalized) return fail("invalid URL: " + normalized.error());
-  if (!context::scope_admits_url(scopes, *normalized)) return fail(context::url_not_allowed_message(*normalized));
+  if (!scope_admits_url(scopes, *normalized)) return fail(url_not_allowed_message(*normalized));
   return normalized;
 }
 

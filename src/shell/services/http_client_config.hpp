@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.hpp"
 #include "shell/command.hpp"
-#include "shell/result.hpp"
 #include "shell/service.hpp"
 
 namespace ovra::shell {

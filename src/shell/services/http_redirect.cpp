@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <array>
 
-#include "context/url.hpp"
 #include "shell/gobject_ptr.hpp"
+#include "url/url.hpp"
 
 namespace ovra::shell {
 namespace {
@@ -36,8 +36,8 @@ bool is_body_header(std::string_view name) {
 }
 
 bool same_origin(const std::string& a, const std::string& b) {
-  const auto left = context::parse_url(a);
-  const auto right = context::parse_url(b);
+  const auto left = parse_url(a);
+  const auto right = parse_url(b);
   return left && right && left->scheme == right->scheme && left->host == right->host && left->port == right->port;
 }
 

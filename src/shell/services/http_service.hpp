@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "shell/service.hpp"
+#include "shell/services/http_service_factory.hpp"
 #include "shell/services/http_transfers.hpp"
 
 namespace ovra::shell {
@@ -20,8 +21,5 @@ class HttpService final : public Service {
  private:
   HttpTransfers transfers_;
 };
-
-// The service as the application registers it: system proxy settings and system CA store.
-std::unique_ptr<Service> make_http_service();
 
 }  // namespace ovra::shell

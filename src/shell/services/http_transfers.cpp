@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "base/callback_guard.hpp"
 #include "shell/services/http_redirect.hpp"
 
 namespace ovra::shell {
@@ -141,6 +142,10 @@ class SendOperation {
  private:
   static void on_sent(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<SendOperation> op(static_cast<SendOperation*>(data));
+    guard_callback("receiving a response", [&] { sent(std::move(op), source, result); });
+  }
+
+  static void sent(std::unique_ptr<SendOperation> op, GObject* source, GAsyncResult* result) {
     op->stop_connect_timer();
     GErrorSlot slot;
     auto stream = adopt(soup_session_send_finish(SOUP_SESSION(source), result, slot.out()));
@@ -251,24 +256,28 @@ struct ReadOperation {
 
   static void on_read(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<ReadOperation> op(static_cast<ReadOperation*>(data));
-    op->body->reading = false;
+    guard_callback("reading a response body", [&] { op->finish(source, result); });
+  }
+
+  void finish(GObject* source, GAsyncResult* result) {
+    body->reading = false;
     GErrorSlot slot;
     const gssize read = g_input_stream_read_finish(G_INPUT_STREAM(source), result, slot.out());
     if (read < 0) {
       const GErrorPtr error = slot.take();
-      op->table->bodies.erase(op->rid);
-      if (is_cancelled(error)) return op->responder.reject(HttpTransfers::cancelled_message);
-      return op->responder.reject(error ? error->message : "reading the response failed");
+      table->bodies.erase(rid);
+      if (is_cancelled(error)) return responder.reject(HttpTransfers::cancelled_message);
+      return responder.reject(error ? error->message : "reading the response failed");
     }
     if (read == 0) {
-      op->body->ended = true;
-      op->table->bodies.erase(op->rid);
-      return op->responder.resolve_bytes(Bytes{1});
+      body->ended = true;
+      table->bodies.erase(rid);
+      return responder.resolve_bytes(Bytes{1});
     }
-    op->reply.resize(static_cast<std::size_t>(read));
-    drain_buffered(*op->body, op->reply);
-    op->reply.push_back(0);
-    op->responder.resolve_bytes(std::move(op->reply));
+    reply.resize(static_cast<std::size_t>(read));
+    drain_buffered(*body, reply);
+    reply.push_back(0);
+    responder.resolve_bytes(std::move(reply));
   }
 };
 

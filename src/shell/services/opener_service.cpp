@@ -5,19 +5,19 @@
 #include <array>
 #include <filesystem>
 
-#include "context/url.hpp"
-#include "context/url_scope.hpp"
 #include "shell/gobject_ptr.hpp"
+#include "url/url.hpp"
+#include "url/url_scope.hpp"
 
 namespace ovra::shell {
 namespace {
 
 Result<std::string> checked_url(const std::string& url, const GrantedScopes& scopes) {
   // A URL our parser cannot read (file:, javascript: with odd text, garbage) is refused alike.
-  auto normalized = context::normalize_url(url);
-  auto record = normalized ? context::parse_url(*normalized) : Result<context::UrlRecord>(Error{normalized.error()});
-  if (!record || !is_openable_scheme(record->scheme) || !context::scope_admits_url(scopes, *normalized)) {
-    return fail(context::url_not_allowed_message(url));
+  auto normalized = normalize_url(url);
+  auto record = normalized ? parse_url(*normalized) : Result<UrlRecord>(Error{normalized.error()});
+  if (!record || !is_openable_scheme(record->scheme) || !scope_admits_url(scopes, *normalized)) {
+    return fail(url_not_allowed_message(url));
   }
   return *normalized;
 }
@@ -28,15 +28,15 @@ Result<std::vector<std::string>> reveal_paths(const CommandCall& call) {
   std::vector<std::string> paths;
   if (const auto list = args.find("paths"); list != args.end() && list->is_array()) {
     for (const auto& path : *list) {
-      if (!path.is_string()) return invalid_argument(call, "paths", "expected a list of strings");
+      if (!path.is_string()) return invalid_args(call, "paths", "expected a list of strings");
       paths.push_back(path.get<std::string>());
     }
   } else {
-    auto path = text_arg(call, "path");
+    auto path = text_argument(call, "path");
     if (!path) return Error{path.error()};
     paths.push_back(*path);
   }
-  if (paths.empty()) return invalid_argument(call, "paths", "no path given");
+  if (paths.empty()) return invalid_args(call, "paths", "no path given");
   for (const auto& path : paths) {
     std::error_code error;
     if (!std::filesystem::path(path).is_absolute() || !std::filesystem::exists(path, error)) {
@@ -90,9 +90,9 @@ OpenerService::OpenerService(Launcher launch) : commands_("opener"), launch_(std
   commands_
       .on("open_url",
           [this](CommandCall& call, const GrantedScopes& scopes) {
-            auto url = text_arg(call, "url");
+            auto url = text_argument(call, "url");
             if (!url) return call.responder.reject(url.error());
-            auto with = optional_text_arg(call, "with");
+            auto with = optional_text_argument(call, "with");
             if (!with) return call.responder.reject(with.error());
             if (*with) return call.responder.reject(not_supported_message("opener", "open_url with a chosen program"));
             auto checked = checked_url(*url, scopes);

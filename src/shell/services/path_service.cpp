@@ -50,10 +50,10 @@ std::string strip_trailing_separator(std::string text) {
 Result<std::vector<std::string>> paths_arg(const CommandCall& call) {
   const Json& args = call.args();
   const auto list = args.find("paths");
-  if (list == args.end() || !list->is_array()) return invalid_argument(call, "paths", "expected a list of strings");
+  if (list == args.end() || !list->is_array()) return invalid_args(call, "paths", "expected a list of strings");
   std::vector<std::string> paths;
   for (const auto& path : *list) {
-    if (!path.is_string()) return invalid_argument(call, "paths", "expected a list of strings");
+    if (!path.is_string()) return invalid_args(call, "paths", "expected a list of strings");
     paths.push_back(path.get<std::string>());
   }
   return paths;
@@ -71,12 +71,12 @@ class PathService final : public Service {
  public:
   PathService() : commands_("path") {
     commands_.on("resolve_directory", [](CommandCall& call, const GrantedScopes&) {
-      auto number = integer_arg(call, "directory");
+      auto number = integer_argument(call, "directory");
       if (!number) return call.responder.reject(number.error());
-      auto rest = optional_text_arg(call, "path");
+      auto rest = optional_text_argument(call, "path");
       if (!rest) return call.responder.reject(rest.error());
       if (*number < 1 || *number > static_cast<int>(BaseDirectory::template_dir)) {
-        return call.responder.reject(invalid_argument(call, "directory", "unknown base directory").message);
+        return call.responder.reject(invalid_args(call, "directory", "unknown base directory").message);
       }
       auto dir = base_directory(static_cast<BaseDirectory>(*number));
       if (!dir) return call.responder.reject("unknown path: the system names no such folder");
@@ -93,7 +93,7 @@ class PathService final : public Service {
     on_paths("resolve", &resolve_paths);
     const auto on_path = [this](std::string command, auto run) {
       commands_.on(std::move(command), [run](CommandCall& call, const GrantedScopes&) {
-        auto path = text_arg(call, "path");
+        auto path = text_argument(call, "path");
         if (!path) return call.responder.reject(path.error());
         run(call, *path);
       });
@@ -105,7 +105,7 @@ class PathService final : public Service {
     on_path("is_absolute",
             [](CommandCall& call, const std::string& path) { call.responder.resolve(fs::path(path).is_absolute()); });
     on_path("basename", [](CommandCall& call, const std::string& path) {
-      auto ext = optional_text_arg(call, "ext");
+      auto ext = optional_text_argument(call, "ext");
       if (!ext) return call.responder.reject(ext.error());
       answer(call.responder, path_basename(path, *ext));
     });

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/result.hpp"
+#include "base/result.hpp"
 #include "shell/service.hpp"
 
 namespace ovra::shell {

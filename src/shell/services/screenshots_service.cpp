@@ -107,7 +107,7 @@ ScreenshotsService::ScreenshotsService(Folder folder) : commands_("screenshots")
     app_->spawn([responder = call.responder, work = std::move(work)] { work(responder); });
   };
   const auto with_id = [](CommandCall& call, auto then) {
-    auto id = integer_arg(call, "id");
+    auto id = integer_argument(call, "id");
     if (!id) return call.responder.reject(id.error());
     then(*id);
   };

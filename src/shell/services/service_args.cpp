@@ -5,16 +5,6 @@
 #include "shell/webkit_window.hpp"
 
 namespace ovra::shell {
-namespace {
-
-Result<const Json*> present(const CommandCall& call, std::string_view key) {
-  const Json& args = call.args();
-  const auto it = args.find(key);
-  if (it == args.end()) return invalid_argument(call, key, "missing required key " + std::string(key));
-  return &*it;
-}
-
-}  // namespace
 
 std::string not_supported_message(std::string_view module, std::string_view command) {
   return std::string(command) + " of the " + std::string(module) + " service is not supported on this platform";
@@ -44,46 +34,13 @@ bool CommandMap::run(const std::string& command, CommandCall& call, const Grante
   return true;
 }
 
-Error invalid_argument(const CommandCall& call, std::string_view key, std::string_view inner) {
-  return fail("invalid args `" + std::string(key) + "` for command `" + call.name + "`: " + std::string(inner));
-}
-
-Result<std::string> text_arg(const CommandCall& call, std::string_view key) {
-  auto value = present(call, key);
-  if (!value) return Error{value.error()};
-  if (!(*value)->is_string()) return invalid_argument(call, key, "expected a string");
-  return (*value)->get<std::string>();
-}
-
-Result<std::int64_t> integer_arg(const CommandCall& call, std::string_view key) {
-  auto value = present(call, key);
-  if (!value) return Error{value.error()};
-  if (!(*value)->is_number_integer()) return invalid_argument(call, key, "expected an integer");
-  return (*value)->get<std::int64_t>();
-}
-
-Result<double> number_arg(const CommandCall& call, std::string_view key) {
-  auto value = present(call, key);
-  if (!value) return Error{value.error()};
-  if (!(*value)->is_number()) return invalid_argument(call, key, "expected a number");
-  return (*value)->get<double>();
-}
-
-Result<std::optional<std::string>> optional_text_arg(const CommandCall& call, std::string_view key) {
-  const Json& args = call.args();
-  const auto it = args.find(key);
-  if (it == args.end() || it->is_null()) return std::optional<std::string>();
-  if (!it->is_string()) return invalid_argument(call, key, "expected a string");
-  return std::optional<std::string>(it->get<std::string>());
-}
-
 void reject_unknown_resource(CommandCall& call) {
-  auto rid = integer_arg(call, "rid");
+  auto rid = integer_argument(call, "rid");
   call.responder.reject(rid ? "resource id " + std::to_string(*rid) + " is invalid" : rid.error());
 }
 
 Result<WebKitWindow*> target_window(AppHandle& app, const CommandCall& call) {
-  auto label = optional_text_arg(call, "label");
+  auto label = optional_text_argument(call, "label");
   if (!label) return Error{label.error()};
   const std::string& name = label->value_or(call.window_label);
   // Every window of the running application is a WebKitWindow; a stand-in is not.

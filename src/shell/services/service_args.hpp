@@ -1,17 +1,16 @@
-// What the platform services share: a command table per service and the readers of their
-// arguments, with the error texts pages receive.
+// What the platform services share: a command table per service, and the window a window
+// command acts on. Their arguments are read with shell/command_args.hpp.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "shell/app_handle.hpp"
-#include "shell/result.hpp"
+#include "shell/command_args.hpp"
 #include "shell/service.hpp"
 
 namespace ovra::shell {
@@ -37,15 +36,6 @@ class CommandMap {
   std::string module_;
   std::map<std::string, Handler, std::less<>> handlers_;
 };
-
-// "invalid args `{key}` for command `{command}`: {inner}"
-Error invalid_argument(const CommandCall& call, std::string_view key, std::string_view inner);
-
-Result<std::string> text_arg(const CommandCall& call, std::string_view key);
-Result<std::int64_t> integer_arg(const CommandCall& call, std::string_view key);
-Result<double> number_arg(const CommandCall& call, std::string_view key);
-// Absent or null gives none; a value of another type is an error.
-Result<std::optional<std::string>> optional_text_arg(const CommandCall& call, std::string_view key);
 
 // Answers a call on a resource id ({rid}) that no service handed out.
 void reject_unknown_resource(CommandCall& call);

@@ -152,8 +152,8 @@ WindowService::WindowService() : commands_("window") {
     call.responder.resolve(or_null(gdk_display_get_primary_monitor(display)));
   });
   desktop("monitor_from_point", [](CommandCall& call, GdkDisplay* display) {
-    auto x = number_arg(call, "x");
-    auto y = number_arg(call, "y");
+    auto x = number_argument(call, "x");
+    auto y = number_argument(call, "y");
     if (!x || !y) return call.responder.reject(!x ? x.error() : y.error());
     // Physical pixels in, GDK's logical ones for the look-up; a point off every monitor has none.
     GdkMonitor* nearest = gdk_display_get_monitor_at_point(display, 0, 0);

@@ -32,7 +32,7 @@ Result<WindowOptions> window_options_of(const CommandCall& call) {
   const Json& args = call.args();
   const auto options = args.find("options");
   if (options == args.end() || !options->is_object()) {
-    return invalid_argument(call, "options", "expected the window's options");
+    return invalid_args(call, "options", "expected the window's options");
   }
   const Json& o = *options;
   WindowOptions result;
@@ -41,7 +41,7 @@ Result<WindowOptions> window_options_of(const CommandCall& call) {
     std::string url = o.value("url", "index.html");
     // Only pages of our own origin load in our windows.
     if (url.find(':') != std::string::npos || url.starts_with("//")) {
-      return invalid_argument(call, "options", "url must be a page of the application");
+      return invalid_args(call, "options", "url must be a page of the application");
     }
     if (url.starts_with("/")) url.erase(0, 1);
     result.url = url;
@@ -62,9 +62,9 @@ Result<WindowOptions> window_options_of(const CommandCall& call) {
     result.focus = o.value("focus", true);
     result.visible = o.value("visible", true);
   } catch (const Json::exception& error) {
-    return invalid_argument(call, "options", error.what());
+    return invalid_args(call, "options", error.what());
   }
-  if (result.label.empty()) return invalid_argument(call, "options", "label must not be empty");
+  if (result.label.empty()) return invalid_args(call, "options", "label must not be empty");
   return result;
 }
 

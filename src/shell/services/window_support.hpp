@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/result.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/command.hpp"
-#include "shell/result.hpp"
 
 namespace ovra::shell {
 

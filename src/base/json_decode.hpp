@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "shell/command.hpp"
-#include "shell/result.hpp"
+#include "base/json.hpp"
+#include "base/result.hpp"
 
-namespace ovra::settings {
+namespace ovra {
 
 // A JSON value reduced to what a field test needs: containers only by kind, since no field
 // accepts one.
@@ -26,7 +26,7 @@ struct JsonView {
   bool conceal = false;
 };
 
-JsonView view_of(const shell::Json& value);
+JsonView view_of(const Json& value);
 
 // How a found value is named in an error text: "null", "integer `5`", "string \"a\"", "map"
 // ("string of 7 bytes" when concealed).
@@ -46,4 +46,4 @@ Result<void> read_into(const JsonView& value, bool& out);
 Result<void> read_into(const JsonView& value, std::uint32_t& out);
 Result<void> read_into(const JsonView& value, std::optional<std::string>& out);
 
-}  // namespace ovra::settings
+}  // namespace ovra

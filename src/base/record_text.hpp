@@ -4,10 +4,10 @@
 
 #include <string_view>
 
-#include "settings/record_reader.hpp"
-#include "shell/result.hpp"
+#include "base/record_reader.hpp"
+#include "base/result.hpp"
 
-namespace ovra::settings {
+namespace ovra {
 
 // The whole text is the record. Errors end with " at line {} column {}"; faults of the text
 // itself get the reader's message ("EOF while parsing a value", "trailing characters", ...).
@@ -20,4 +20,4 @@ Result<void> feed_record_text(std::string_view text, RecordEvents& events);
 // "missing field `{key}`".
 Result<void> feed_argument_text(std::string_view call_text, std::string_view key, RecordEvents& events);
 
-}  // namespace ovra::settings
+}  // namespace ovra

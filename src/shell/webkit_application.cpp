@@ -1,4 +1,4 @@
-#include "shell/application.hpp"
+#include "shell/webkit_application.hpp"
 
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
@@ -65,6 +65,30 @@ Result<Bytes> read_body(WebKitURISchemeRequest* request) {
   return body;
 }
 
+void send_reply(WebKitURISchemeRequest* request, ReplyValue reply) {
+  Bytes body;
+  const char* type = "application/json";
+  int status = 200;
+  switch (reply.kind) {
+    case ReplyValue::Kind::json: {
+      std::string text = reply.json.dump(-1, ' ', false, Json::error_handler_t::replace);
+      body.assign(text.begin(), text.end());
+      break;
+    }
+    case ReplyValue::Kind::bytes:
+      body = std::move(reply.bytes);
+      type = "application/octet-stream";
+      break;
+    case ReplyValue::Kind::error: {
+      std::string text = Json(reply.error).dump(-1, ' ', false, Json::error_handler_t::replace);
+      body.assign(text.begin(), text.end());
+      status = 400;
+      break;
+    }
+  }
+  finish(request, make_response(std::move(body), status, type), cors_headers(), type);
+}
+
 std::string command_name_of(const char* path) {
   std::string_view view(path ? path : "");
   if (!view.empty() && view.front() == '/') view.remove_prefix(1);
@@ -74,38 +98,9 @@ std::string command_name_of(const char* path) {
 
 }  // namespace
 
-// ---- builder ----
-
-AppBuilder::AppBuilder() = default;
-
-AppBuilder& AppBuilder::service(std::unique_ptr<Service> service) {
-  services_.push_back(std::move(service));
-  return *this;
-}
-
-AppBuilder& AppBuilder::setup(SetupStep step) {
-  setup_ = std::move(step);
-  return *this;
-}
-
-AppBuilder& AppBuilder::commands(CommandHandler handler) {
-  commands_ = std::move(handler);
-  return *this;
-}
-
-Result<std::unique_ptr<Application>> AppBuilder::build(ShellContext context) {
-  gdk_set_allowed_backends("x11");
-  if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the X11 display");
-  auto app = std::make_unique<Application>(Application::BuildKey{}, std::move(context), std::move(state_),
-                                           std::move(services_), std::move(setup_), std::move(commands_));
-  for (auto& service : app->services_) service->setup(*app);
-  return app;
-}
-
-// ---- application ----
-
-Application::Application(BuildKey, ShellContext context, StateMap state, std::vector<std::unique_ptr<Service>> services,
-                         SetupStep setup, CommandHandler commands)
+WebKitApplication::WebKitApplication(ShellContext context, StateMap state,
+                                     std::vector<std::unique_ptr<Service>> services, SetupStep setup,
+                                     CommandHandler commands)
     : context_(std::move(context)),
       state_(std::move(state)),
       workers_(worker_count),
@@ -131,12 +126,16 @@ Application::Application(BuildKey, ShellContext context, StateMap state, std::ve
   register_schemes();
 }
 
-Application::~Application() {
+WebKitApplication::~WebKitApplication() {
   spares_.clear();
   windows_.clear();
 }
 
-void Application::register_schemes() {
+void WebKitApplication::set_up_services() {
+  for (auto& service : services_) service->setup(*this);
+}
+
+void WebKitApplication::register_schemes() {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_.get());
   for (std::string_view scheme : {app_scheme, ipc_scheme}) {
     const std::string name(scheme);
@@ -144,12 +143,12 @@ void Application::register_schemes() {
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
   }
   webkit_web_context_register_uri_scheme(web_context_.get(), std::string(app_scheme).c_str(),
-                                         &Application::on_asset_request, this, nullptr);
+                                         &WebKitApplication::on_asset_request, this, nullptr);
   webkit_web_context_register_uri_scheme(web_context_.get(), std::string(ipc_scheme).c_str(),
-                                         &Application::on_ipc_request, this, nullptr);
+                                         &WebKitApplication::on_ipc_request, this, nullptr);
 }
 
-int Application::run() {
+int WebKitApplication::run() {
   auto main = create_window(context_.main_window);
   if (!main) {
     std::fprintf(stderr, "failed to build the main window: %s\n", main.error().c_str());
@@ -172,11 +171,11 @@ int Application::run() {
   return exit_code_;
 }
 
-void Application::run_on_main(std::function<void()> job) { main_queue_.post(std::move(job)); }
-void Application::spawn(std::function<void()> job) { workers_.spawn(std::move(job)); }
-bool Application::on_main_thread() const { return main_queue_.on_main_thread(); }
+void WebKitApplication::run_on_main(std::function<void()> job) { main_queue_.post(std::move(job)); }
+void WebKitApplication::spawn(std::function<void()> job) { workers_.spawn(std::move(job)); }
+bool WebKitApplication::on_main_thread() const { return main_queue_.on_main_thread(); }
 
-void Application::emit(const std::string& event, const Json& payload) {
+void WebKitApplication::emit(const std::string& event, const Json& payload) {
   if (on_main_thread()) {
     events_.emit(event, payload);
   } else {
@@ -184,12 +183,12 @@ void Application::emit(const std::string& event, const Json& payload) {
   }
 }
 
-Window* Application::window(std::string_view label) {
+Window* WebKitApplication::window(std::string_view label) {
   auto it = windows_.find(label);
   return it == windows_.end() ? nullptr : it->second.get();
 }
 
-Result<Window*> Application::create_window(const WindowOptions& options) {
+Result<Window*> WebKitApplication::create_window(const WindowOptions& options) {
   if (windows_.contains(options.label)) {
     return fail("a window with label `" + options.label + "` already exists");
   }
@@ -199,7 +198,7 @@ Result<Window*> Application::create_window(const WindowOptions& options) {
   return handle;
 }
 
-Result<void> Application::build_spare(const WindowOptions& options) {
+Result<void> WebKitApplication::build_spare(const WindowOptions& options) {
   if (spares_.contains(options.label)) return fail("a spare window with label `" + options.label + "` exists");
   WindowOptions hidden = options;
   hidden.visible = false;
@@ -207,9 +206,9 @@ Result<void> Application::build_spare(const WindowOptions& options) {
   return {};
 }
 
-bool Application::has_spare(std::string_view label) const { return spares_.find(label) != spares_.end(); }
+bool WebKitApplication::has_spare(std::string_view label) const { return spares_.find(label) != spares_.end(); }
 
-Window* Application::adopt_spare(std::string_view label) {
+Window* WebKitApplication::adopt_spare(std::string_view label) {
   auto spare = spares_.find(label);
   if (spare == spares_.end() || windows_.find(label) != windows_.end()) return nullptr;
   auto node = spares_.extract(spare);
@@ -218,7 +217,7 @@ Window* Application::adopt_spare(std::string_view label) {
   return handle;
 }
 
-std::unique_ptr<WebKitWindow> Application::make_window(const WindowOptions& options, bool spare) {
+std::unique_ptr<WebKitWindow> WebKitApplication::make_window(const WindowOptions& options, bool spare) {
   WebViewSetup setup;
   setup.related_view = first_view_.get();
   setup.context = web_context_.get();
@@ -239,7 +238,7 @@ std::unique_ptr<WebKitWindow> Application::make_window(const WindowOptions& opti
   return window;
 }
 
-void Application::forget(WebKitWindow& window) {
+void WebKitApplication::forget(WebKitWindow& window) {
   for (auto* registry : {&windows_, &spares_}) {
     auto it = registry->find(window.label());
     if (it == registry->end() || it->second.get() != &window) continue;
@@ -251,7 +250,7 @@ void Application::forget(WebKitWindow& window) {
   }
 }
 
-void Application::exit(int code) {
+void WebKitApplication::exit(int code) {
   exit_code_ = code;
   if (on_main_thread()) {
     gtk_main_quit();
@@ -260,37 +259,37 @@ void Application::exit(int code) {
   }
 }
 
-std::string Application::bootstrap_script(const std::string& label, bool spare) const {
+std::string WebKitApplication::bootstrap_script(const std::string& label, bool spare) const {
   Json boot = {{"invokeKey", invoke_key_}, {"label", label}};
   if (spare) boot["spare"] = true;
   return "window.__OVRA_BOOT__=" + boot.dump() + ";";
 }
 
-WebKitWindow* Application::window_of_view(WebKitWebView* view) const {
+WebKitWindow* WebKitApplication::window_of_view(WebKitWebView* view) const {
   for (const auto& [label, window] : windows_) {
     if (window->view() == view) return window.get();
   }
   return nullptr;
 }
 
-Service* Application::find_service(std::string_view name) const {
+Service* WebKitApplication::find_service(std::string_view name) const {
   for (const auto& service : services_) {
     if (service->name() == name) return service.get();
   }
   return nullptr;
 }
 
-void Application::on_ipc_request(WebKitURISchemeRequest* request, gpointer self) {
+void WebKitApplication::on_ipc_request(WebKitURISchemeRequest* request, gpointer self) {
   try {
-    static_cast<Application*>(self)->handle_ipc(request);
+    static_cast<WebKitApplication*>(self)->handle_ipc(request);
   } catch (const std::exception& error) {
     refuse(request, error.what());
   }
 }
 
-void Application::on_asset_request(WebKitURISchemeRequest* request, gpointer self) {
+void WebKitApplication::on_asset_request(WebKitURISchemeRequest* request, gpointer self) {
   try {
-    static_cast<Application*>(self)->handle_asset(request);
+    static_cast<WebKitApplication*>(self)->handle_asset(request);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "serving %s failed: %s\n", webkit_uri_scheme_request_get_uri(request), error.what());
     GErrorPtr failure(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, error.what()));
@@ -298,7 +297,7 @@ void Application::on_asset_request(WebKitURISchemeRequest* request, gpointer sel
   }
 }
 
-void Application::handle_ipc(WebKitURISchemeRequest* request) {
+void WebKitApplication::handle_ipc(WebKitURISchemeRequest* request) {
   // The host runs a handler even when CORS will hide the answer, so it checks the sender itself.
   GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr);
   const bool local_host = uri && g_strcmp0(g_uri_get_host(uri), "localhost") == 0;
@@ -327,33 +326,12 @@ void Application::handle_ipc(WebKitURISchemeRequest* request) {
   CommandCall call;
   call.name = command_name_of(webkit_uri_scheme_request_get_path(request));
   call.window_label = window->label();
-  auto held = retain(request);
-  call.responder = Responder(
-      [this, held = std::shared_ptr<WebKitURISchemeRequest>(held.release(), GObjectUnref{})](ReplyValue reply) {
-        run_on_main([held, reply = std::move(reply)]() mutable {
-          Bytes body;
-          const char* type = "application/json";
-          int status = 200;
-          switch (reply.kind) {
-            case ReplyValue::Kind::json: {
-              std::string text = reply.json.dump(-1, ' ', false, Json::error_handler_t::replace);
-              body.assign(text.begin(), text.end());
-              break;
-            }
-            case ReplyValue::Kind::bytes:
-              body = std::move(reply.bytes);
-              type = "application/octet-stream";
-              break;
-            case ReplyValue::Kind::error: {
-              std::string text = Json(reply.error).dump(-1, ' ', false, Json::error_handler_t::replace);
-              body.assign(text.begin(), text.end());
-              status = 400;
-              break;
-            }
-          }
-          finish(held.get(), make_response(std::move(body), status, type), cors_headers(), type);
-        });
-      });
+  auto held = std::shared_ptr<WebKitURISchemeRequest>(retain(request).release(), GObjectUnref{});
+  call.responder = Responder([this, held = std::move(held)](ReplyValue reply) {
+    // An answer given on the main thread goes out now; WebKit is touched on the main thread only.
+    if (on_main_thread()) return send_reply(held.get(), std::move(reply));
+    run_on_main([held, reply = std::move(reply)]() mutable { send_reply(held.get(), std::move(reply)); });
+  });
 
   const char* content_type = headers ? soup_message_headers_get_content_type(headers, nullptr) : nullptr;
   if (g_strcmp0(content_type, "application/octet-stream") == 0) {
@@ -367,7 +345,7 @@ void Application::handle_ipc(WebKitURISchemeRequest* request) {
   dispatch(std::move(call), page_uri);
 }
 
-void Application::dispatch(CommandCall call, const std::string& page_url) {
+void WebKitApplication::dispatch(CommandCall call, const std::string& page_url) {
   const std::string& name = call.name;
   if (name.rfind(plugin_prefix, 0) != 0) {
     if (!commands_ || !commands_(*this, call)) call.responder.reject("Command " + name + " not found");
@@ -391,7 +369,7 @@ void Application::dispatch(CommandCall call, const std::string& page_url) {
   if (!service->handle(command, call, *scopes)) call.responder.reject("Command " + command + " not found");
 }
 
-void Application::handle_asset(WebKitURISchemeRequest* request) {
+void WebKitApplication::handle_asset(WebKitURISchemeRequest* request) {
   GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr);
   const bool local_host = uri && g_strcmp0(g_uri_get_host(uri), "localhost") == 0;
   if (uri) g_uri_unref(uri);

@@ -1,14 +1,14 @@
-#include "context/url_scope.hpp"
+#include "url/url_scope.hpp"
 
 #include <optional>
 
-#include "context/url_pattern.hpp"
+#include "url/url_pattern.hpp"
 
-namespace ovra::context {
+namespace ovra {
 namespace {
 
-std::optional<UrlPattern> pattern_of(const shell::Json& value) {
-  const shell::Json* text = &value;
+std::optional<UrlPattern> pattern_of(const Json& value) {
+  const Json* text = &value;
   if (value.is_object()) {
     const auto url = value.find("url");
     if (url == value.end()) return std::nullopt;
@@ -21,9 +21,9 @@ std::optional<UrlPattern> pattern_of(const shell::Json& value) {
 }
 
 // A value that is no valid pattern counts as matching when `unusable_matches`.
-bool any_matches(const shell::GrantedScopes& scopes, std::vector<shell::Json> shell::ScopeValues::*list,
-                 const UrlRecord& url, bool unusable_matches) {
-  const auto matches = [&](const shell::ScopeValues& scope) {
+bool any_matches(const GrantedScopes& scopes, std::vector<Json> ScopeValues::*list, const UrlRecord& url,
+                 bool unusable_matches) {
+  const auto matches = [&](const ScopeValues& scope) {
     for (const auto& value : scope.*list) {
       const auto pattern = pattern_of(value);
       if (pattern ? pattern->test(url) : unusable_matches) return true;
@@ -38,15 +38,15 @@ bool any_matches(const shell::GrantedScopes& scopes, std::vector<shell::Json> sh
 
 }  // namespace
 
-bool scope_admits_url(const shell::GrantedScopes& scopes, const std::string& normalized) {
+bool scope_admits_url(const GrantedScopes& scopes, const std::string& normalized) {
   const auto url = parse_url(normalized);
   if (!url) return false;
-  if (any_matches(scopes, &shell::ScopeValues::deny, *url, true)) return false;
-  return any_matches(scopes, &shell::ScopeValues::allow, *url, false);
+  if (any_matches(scopes, &ScopeValues::deny, *url, true)) return false;
+  return any_matches(scopes, &ScopeValues::allow, *url, false);
 }
 
 std::string url_not_allowed_message(std::string_view url) {
   return "url not allowed on the configured scope: " + std::string(url);
 }
 
-}  // namespace ovra::context
+}  // namespace ovra

@@ -1,12 +1,12 @@
-#include "ask/escape_shortcut.hpp"
+#include "overlay/escape_shortcut.hpp"
 
 #include <cstdio>
 #include <string>
 
-#include "ask/shortcut_event.hpp"
 #include "shell/services/global_shortcut_service.hpp"
+#include "shell/services/shortcut_event.hpp"
 
-namespace ovra::ask {
+namespace ovra::overlay {
 namespace {
 
 Error print(std::string line) {
@@ -24,7 +24,8 @@ Result<void> register_escape_shortcut(shell::AppHandle& app) {
     return print("Failed to register listening Escape shortcut: FailedToRegister(\"no global-shortcut service\")");
   }
   (void)shortcuts->unregister(*escape);
-  if (auto registered = shortcuts->register_shortcut(*escape, announce_presses(app, "listening-cancel")); !registered) {
+  if (auto registered = shortcuts->register_shortcut(*escape, shell::announce_presses(app, "listening-cancel"));
+      !registered) {
     return print("Failed to register listening Escape shortcut: " + registered.error());
   }
   return {};
@@ -39,4 +40,4 @@ void release_escape_shortcut(shell::AppHandle& app) {
   if (platform::GlobalShortcuts* shortcuts = shell::global_shortcuts(app)) (void)shortcuts->unregister(*escape);
 }
 
-}  // namespace ovra::ask
+}  // namespace ovra::overlay

@@ -11,11 +11,11 @@
 #include <variant>
 #include <vector>
 
-#include "settings/json_decode.hpp"
-#include "shell/command.hpp"
-#include "shell/result.hpp"
+#include "base/json.hpp"
+#include "base/json_decode.hpp"
+#include "base/result.hpp"
 
-namespace ovra::settings {
+namespace ovra {
 
 // What an absent field means. `required`: missing field (object) or invalid length (array).
 // `none`: optional, yet an array must still hold it (as null or a text). `defaulted`: the
@@ -55,10 +55,10 @@ class RecordEvents {
 };
 
 // Feeds a parsed value: object entries in ascending byte order of their keys.
-Result<void> feed_object(const shell::Json& object, RecordEvents& events);
-Result<void> feed_array(const shell::Json& array, RecordEvents& events);
+Result<void> feed_object(const Json& object, RecordEvents& events);
+Result<void> feed_array(const Json& array, RecordEvents& events);
 // An object or an array; anything else is refused by `not_a_record`.
-Result<void> feed_value(const shell::Json& value, RecordEvents& events);
+Result<void> feed_value(const Json& value, RecordEvents& events);
 
 template <class Record>
 class RecordReader final : public RecordEvents {
@@ -123,4 +123,4 @@ Result<Record> decode_record(std::string_view name, std::span<const FieldSpec<Re
   return std::move(reader).take();
 }
 
-}  // namespace ovra::settings
+}  // namespace ovra

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/result.hpp"
+#include "base/result.hpp"
 
-namespace ovra::context {
+namespace ovra {
 
 struct UrlRecord {
   std::string scheme;  // lower case, without ":"
@@ -53,4 +53,4 @@ Result<std::string> parse_host(std::string_view input, bool special);
 // The serialised form of an absolute URL, as the HTTP client receives it.
 Result<std::string> normalize_url(std::string_view input);
 
-}  // namespace ovra::context
+}  // namespace ovra

@@ -1,10 +1,10 @@
-#include "context/url_pattern.hpp"
+#include "url/url_pattern.hpp"
 
 #include <algorithm>
 #include <optional>
 #include <vector>
 
-namespace ovra::context {
+namespace ovra {
 namespace {
 
 // "*" matches any run of characters; everything else matches itself.
@@ -210,4 +210,4 @@ bool UrlPattern::test(const UrlRecord& url) const {
   return true;
 }
 
-}  // namespace ovra::context
+}  // namespace ovra

@@ -1,11 +1,11 @@
-#include "settings/json_decode.hpp"
+#include "base/json_decode.hpp"
 
 #include <charconv>
 #include <cstdio>
 #include <limits>
 #include <string>
 
-namespace ovra::settings {
+namespace ovra {
 namespace {
 
 // The shortest digits that read back as the same double, written out without an exponent;
@@ -37,23 +37,23 @@ std::string code_point_escape(unsigned code_point) {
 
 }  // namespace
 
-JsonView view_of(const shell::Json& value) {
+JsonView view_of(const Json& value) {
   JsonView view;
   using Kind = JsonView::Kind;
   switch (value.type()) {
-    case shell::Json::value_t::null:
-    case shell::Json::value_t::discarded:
+    case Json::value_t::null:
+    case Json::value_t::discarded:
       view.kind = Kind::null;
       break;
-    case shell::Json::value_t::boolean:
+    case Json::value_t::boolean:
       view.kind = Kind::boolean;
       view.boolean = value.get<bool>();
       break;
-    case shell::Json::value_t::number_unsigned:
+    case Json::value_t::number_unsigned:
       view.kind = Kind::unsigned_integer;
       view.unsigned_integer = value.get<std::uint64_t>();
       break;
-    case shell::Json::value_t::number_integer: {
+    case Json::value_t::number_integer: {
       // A value built in code may hold a non-negative number as signed; the reader never does.
       auto number = value.get<std::int64_t>();
       if (number >= 0) {
@@ -65,19 +65,19 @@ JsonView view_of(const shell::Json& value) {
       }
       break;
     }
-    case shell::Json::value_t::number_float:
+    case Json::value_t::number_float:
       view.kind = Kind::floating;
       view.floating = value.get<double>();
       break;
-    case shell::Json::value_t::string:
+    case Json::value_t::string:
       view.kind = Kind::string;
       view.text = value.get_ref<const std::string&>();
       break;
-    case shell::Json::value_t::array:
-    case shell::Json::value_t::binary:
+    case Json::value_t::array:
+    case Json::value_t::binary:
       view.kind = Kind::sequence;
       break;
-    case shell::Json::value_t::object:
+    case Json::value_t::object:
       view.kind = Kind::map;
       break;
   }
@@ -200,4 +200,4 @@ Result<void> read_into(const JsonView& value, std::optional<std::string>& out) {
   return {};
 }
 
-}  // namespace ovra::settings
+}  // namespace ovra

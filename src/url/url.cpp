@@ -1,10 +1,12 @@
-#include "context/url.hpp"
+#include "url/url.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 
-namespace ovra::context {
+#include "base/utf8.hpp"
+
+namespace ovra {
 namespace {
 
 constexpr std::uint64_t ipv4_too_big = std::uint64_t{1} << 33;
@@ -34,40 +36,6 @@ bool in_set(unsigned char c, EncodeSet set) {
       return any_of(" \"#<>?`{}");
     case EncodeSet::userinfo:
       return any_of(" \"#<>?`{}/:;=@[\\]^|");
-  }
-  return true;
-}
-
-bool valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t extra = 0;
-    std::uint32_t code = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    if (c >= 0xc2 && c <= 0xdf) {
-      extra = 1;
-      code = c & 0x1f;
-    } else if (c >= 0xe0 && c <= 0xef) {
-      extra = 2;
-      code = c & 0x0f;
-    } else if (c >= 0xf0 && c <= 0xf4) {
-      extra = 3;
-      code = c & 0x07;
-    } else
-      return false;
-    if (i + extra >= text.size()) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xc0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3f);
-    }
-    const bool overlong = (extra == 2 && code < 0x800) || (extra == 3 && code < 0x10000);
-    if (overlong || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return false;
-    i += extra + 1;
   }
   return true;
 }
@@ -410,7 +378,7 @@ Result<std::string> parse_host(std::string_view input, bool special) {
 }
 
 Result<UrlRecord> parse_url(std::string_view raw) {
-  if (!valid_utf8(raw)) return fail("URL is not valid UTF-8");
+  if (!is_valid_utf8(raw)) return fail("URL is not valid UTF-8");
   while (!raw.empty() && static_cast<unsigned char>(raw.front()) <= 0x20) raw.remove_prefix(1);
   while (!raw.empty() && static_cast<unsigned char>(raw.back()) <= 0x20) raw.remove_suffix(1);
   std::string input;
@@ -496,4 +464,4 @@ Result<std::string> normalize_url(std::string_view input) {
   return url->serialize();
 }
 
-}  // namespace ovra::context
+}  // namespace ovra

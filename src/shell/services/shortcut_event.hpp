@@ -6,12 +6,12 @@
 #include "platform/global_shortcuts.hpp"
 #include "shell/app_handle.hpp"
 
-namespace ovra::ask {
+namespace ovra::shell {
 
-inline platform::GlobalShortcuts::Handler announce_presses(shell::AppHandle& app, std::string event) {
+inline platform::GlobalShortcuts::Handler announce_presses(AppHandle& app, std::string event) {
   return [&app, event = std::move(event)](platform::ShortcutState state) {
     if (state == platform::ShortcutState::pressed) app.emit(event, nullptr);
   };
 }
 
-}  // namespace ovra::ask
+}  // namespace ovra::shell

@@ -1,11 +1,11 @@
-#include "settings/hotkeys_payload.hpp"
+#include "ask/hotkeys_payload.hpp"
 
 #include <array>
 
-#include "settings/record_reader.hpp"
-#include "settings/record_text.hpp"
+#include "base/record_reader.hpp"
+#include "base/record_text.hpp"
 
-namespace ovra::settings {
+namespace ovra::ask {
 namespace {
 
 using Payload = ReregisterGlobalHotkeysPayload;
@@ -22,15 +22,15 @@ Result<Payload> decode(Feed&& feed) {
 
 }  // namespace
 
-Result<Payload> hotkeys_payload_from_json_object(const shell::Json& object) {
+Result<Payload> hotkeys_payload_from_json_object(const Json& object) {
   return decode([&](RecordEvents& events) { return feed_object(object, events); });
 }
 
-Result<Payload> hotkeys_payload_from_json_array(const shell::Json& array) {
+Result<Payload> hotkeys_payload_from_json_array(const Json& array) {
   return decode([&](RecordEvents& events) { return feed_array(array, events); });
 }
 
-Result<Payload> hotkeys_payload_from_json(const shell::Json& value) {
+Result<Payload> hotkeys_payload_from_json(const Json& value) {
   return decode([&](RecordEvents& events) { return feed_value(value, events); });
 }
 
@@ -38,4 +38,4 @@ Result<Payload> hotkeys_payload_from_argument_text(std::string_view call_text, s
   return decode([&](RecordEvents& events) { return feed_argument_text(call_text, key, events); });
 }
 
-}  // namespace ovra::settings
+}  // namespace ovra::ask

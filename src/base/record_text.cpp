@@ -1,4 +1,4 @@
-#include "settings/record_text.hpp"
+#include "base/record_text.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace ovra::settings {
+namespace ovra {
 namespace {
 
 // Walks the text for the JSON reader and counts the bytes it has pulled, which tells the
@@ -337,4 +337,4 @@ Result<void> feed_argument_text(std::string_view call_text, std::string_view key
   return RecordSax(call_text, events, key).run();
 }
 
-}  // namespace ovra::settings
+}  // namespace ovra

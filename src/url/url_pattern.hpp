@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "context/url.hpp"
-#include "shell/result.hpp"
+#include "base/result.hpp"
+#include "url/url.hpp"
 
-namespace ovra::context {
+namespace ovra {
 
 class UrlPattern {
  public:
@@ -25,4 +25,4 @@ class UrlPattern {
   std::array<std::string, count> components_;
 };
 
-}  // namespace ovra::context
+}  // namespace ovra

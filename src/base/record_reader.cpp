@@ -1,13 +1,13 @@
-#include "settings/record_reader.hpp"
+#include "base/record_reader.hpp"
 
 #include <algorithm>
 
-namespace ovra::settings {
+namespace ovra {
 
-Result<void> feed_object(const shell::Json& object, RecordEvents& events) {
+Result<void> feed_object(const Json& object, RecordEvents& events) {
   if (!object.is_object()) return events.not_a_record(view_of(object));
   // A parsed object keeps its insertion order; entries are examined sorted by key.
-  std::vector<std::pair<const std::string*, const shell::Json*>> entries;
+  std::vector<std::pair<const std::string*, const Json*>> entries;
   entries.reserve(object.size());
   for (auto it = object.begin(); it != object.end(); ++it) entries.emplace_back(&it.key(), &*it);
   std::ranges::sort(entries, {}, [](const auto& entry) -> const std::string& { return *entry.first; });
@@ -22,7 +22,7 @@ Result<void> feed_object(const shell::Json& object, RecordEvents& events) {
   return events.end_object();
 }
 
-Result<void> feed_array(const shell::Json& array, RecordEvents& events) {
+Result<void> feed_array(const Json& array, RecordEvents& events) {
   if (!array.is_array()) return events.not_a_record(view_of(array));
   events.begin_array();
   for (const auto& element : array)
@@ -30,10 +30,10 @@ Result<void> feed_array(const shell::Json& array, RecordEvents& events) {
   return events.end_array(array.size());
 }
 
-Result<void> feed_value(const shell::Json& value, RecordEvents& events) {
+Result<void> feed_value(const Json& value, RecordEvents& events) {
   if (value.is_object()) return feed_object(value, events);
   if (value.is_array()) return feed_array(value, events);
   return events.not_a_record(view_of(value));
 }
 
-}  // namespace ovra::settings
+}  // namespace ovra
