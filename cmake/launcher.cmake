@@ -2,7 +2,7 @@
 # that `cmake --install <build> --prefix X` points it at X.
 add_executable(desktop_exec "${CMAKE_SOURCE_DIR}/tools/desktop_exec/desktop_exec.cpp")
 target_compile_options(desktop_exec PRIVATE ${OVRA_WARNINGS})
-target_link_libraries(desktop_exec PRIVATE ovra_lib)
+target_link_libraries(desktop_exec PRIVATE ovra_desktop)
 
 install(CODE "set(OVRA_DESKTOP_EXEC [==[$<TARGET_FILE:desktop_exec>]==])
 set(OVRA_DESKTOP_TEMPLATE [==[${CMAKE_SOURCE_DIR}/config/ovra.desktop.in]==])
