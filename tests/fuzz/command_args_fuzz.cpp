@@ -18,13 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   call.json_text = text;
   call.payload = std::move(*args);
   // Forwarded values are dumped (analytics properties, event payloads): the depth limit keeps that safe.
-  (void)call.args().dump(-1, ' ', false, shell::Json::error_handler_t::replace);
+  (void)call.args().dump(-1, ' ', false, Json::error_handler_t::replace);
   for (const std::string_view key : {"config", "payload", "name", "properties", "path", "questionInput"}) {
-    (void)app::text_argument(call, key);
-    (void)app::bool_argument(call, key);
-    (void)app::json_argument(call, key);
-    (void)app::record_argument(call, key, settings::config_from_argument_text);
-    (void)app::record_argument(call, key, settings::hotkeys_payload_from_argument_text);
+    (void)shell::text_argument(call, key);
+    (void)shell::bool_argument(call, key);
+    (void)shell::json_argument(call, key);
+    (void)shell::record_argument(call, key, settings::config_from_argument_text);
+    (void)shell::record_argument(call, key, ask::hotkeys_payload_from_argument_text);
   }
   return 0;
 }

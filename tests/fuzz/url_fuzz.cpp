@@ -9,7 +9,7 @@
 #include "url/url_pattern.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace ovra::context;
+  using namespace ovra;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const auto split = input.find('\n');
   const auto pattern_text = input.substr(0, split);
