@@ -34,7 +34,7 @@ function prefixes(text: string, step = 1): string[] {
   return out;
 }
 
-// The specification's examples by section; it writes tabs as arrows.
+// CommonMark's published examples by section; they write tabs as arrows.
 const SPEC_SECTIONS = new Map<string, Array<{ number: number; markdown: string }>>();
 for (const { section, number, markdown } of tests) {
   const examples = SPEC_SECTIONS.get(section) ?? [];
