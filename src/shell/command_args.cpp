@@ -17,6 +17,14 @@ Result<const Json*> argument_of_kind(const CommandCall& call, std::string_view k
   return value;
 }
 
+// The value under `key` read as `T` when it passes `is_kind`.
+template <class T, class Test>
+Result<T> argument_as(const CommandCall& call, std::string_view key, Test is_kind, std::string_view expected) {
+  auto value = argument_of_kind(call, key, is_kind, expected);
+  if (!value) return Error{value.error()};
+  return (*value)->template get<T>();
+}
+
 }  // namespace
 
 Error invalid_args(std::string_view key, std::string_view command, std::string_view inner) {
@@ -42,27 +50,19 @@ Result<const Json*> argument(const CommandCall& call, std::string_view key) {
 }
 
 Result<std::string> text_argument(const CommandCall& call, std::string_view key) {
-  auto value = argument_of_kind(call, key, &Json::is_string, "a string");
-  if (!value) return Error{value.error()};
-  return (*value)->get<std::string>();
+  return argument_as<std::string>(call, key, &Json::is_string, "a string");
 }
 
 Result<bool> bool_argument(const CommandCall& call, std::string_view key) {
-  auto value = argument_of_kind(call, key, &Json::is_boolean, "a boolean");
-  if (!value) return Error{value.error()};
-  return (*value)->get<bool>();
+  return argument_as<bool>(call, key, &Json::is_boolean, "a boolean");
 }
 
 Result<std::int64_t> integer_argument(const CommandCall& call, std::string_view key) {
-  auto value = argument_of_kind(call, key, &Json::is_number_integer, "an integer");
-  if (!value) return Error{value.error()};
-  return (*value)->get<std::int64_t>();
+  return argument_as<std::int64_t>(call, key, &Json::is_number_integer, "an integer");
 }
 
 Result<double> number_argument(const CommandCall& call, std::string_view key) {
-  auto value = argument_of_kind(call, key, &Json::is_number, "a number");
-  if (!value) return Error{value.error()};
-  return (*value)->get<double>();
+  return argument_as<double>(call, key, &Json::is_number, "a number");
 }
 
 Result<std::optional<std::string>> optional_text_argument(const CommandCall& call, std::string_view key) {
