@@ -9,6 +9,7 @@ Everything started here runs in its own process group and is stopped on exit; th
 is removed unless KEEP_TMP=1. Standard library only.
 """
 
+import contextlib
 import ctypes
 import ctypes.util
 import os
@@ -82,8 +83,19 @@ def _parse_ppm(data):
     return Image(width, height, rgb)
 
 
+class _XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("client", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
 class _Xlib:
-    """The two Xlib calls the standard tools lack: who owns a selection (WM, compositor, tray)."""
+    """The Xlib calls the standard tools lack: who owns a selection (WM, compositor, tray), and
+    asking the window manager to close a window."""
 
     def __init__(self):
         self.lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
@@ -94,16 +106,41 @@ class _Xlib:
         self.lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
         self.lib.XGetSelectionOwner.restype = ctypes.c_ulong
         self.lib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.lib.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.lib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                        ctypes.POINTER(_XEvent)]
+        self.lib.XFlush.argtypes = [ctypes.c_void_p]
 
-    def selection_owner(self, display, selection):
+    @contextlib.contextmanager
+    def _connection(self, display):
         connection = self.lib.XOpenDisplay(display.encode())
         if not connection:
             raise OSError(f"cannot open X display {display}")
         try:
-            atom = self.lib.XInternAtom(connection, selection.encode(), 0)
-            return self.lib.XGetSelectionOwner(connection, atom)
+            yield connection
         finally:
             self.lib.XCloseDisplay(connection)
+
+    def selection_owner(self, display, selection):
+        with self._connection(display) as connection:
+            atom = self.lib.XInternAtom(connection, selection.encode(), 0)
+            return self.lib.XGetSelectionOwner(connection, atom)
+
+    def request_close(self, display, window):
+        """What a title bar's close button does: _NET_CLOSE_WINDOW to the window manager."""
+        client_message, substructure_notify_and_redirect = 33, (1 << 19) | (1 << 20)
+        with self._connection(display) as connection:
+            event = _XEvent()
+            event.client.type = client_message
+            event.client.send_event = 1
+            event.client.window = window
+            event.client.message_type = self.lib.XInternAtom(connection, b"_NET_CLOSE_WINDOW", 0)
+            event.client.format = 32
+            event.client.data[1] = 2  # from a pager or tool, not an application
+            root = self.lib.XDefaultRootWindow(connection)
+            self.lib.XSendEvent(connection, root, 0, substructure_notify_and_redirect, ctypes.byref(event))
+            self.lib.XFlush(connection)
 
 
 def _read_line(fd, timeout, what):
@@ -281,6 +318,10 @@ class Desktop:
     def selection_owner(self, selection):
         """The window owning an X selection (e.g. "_NET_SYSTEM_TRAY_S0"), or 0."""
         return self._xlib.selection_owner(self.display, selection)
+
+    def request_close(self, window):
+        """Asks the window manager to close a window, as its close button would."""
+        self._xlib.request_close(self.display, window)
 
     def wait_for_selection(self, selection, what, timeout=DEFAULT_TIMEOUT):
         return wait_until(lambda: self.selection_owner(selection), timeout, what)

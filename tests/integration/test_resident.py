@@ -88,8 +88,9 @@ class ResidentTest(unittest.TestCase):
             with App(desktop) as app:
                 window = app.wait_for_window("^Ovra$", timeout=30)
                 app.wait_for_output(r"^Registering global hotkey", timeout=30)
-                desktop.activate(window)
-                desktop.key("alt+F4")  # openbox asks the window to close
+                # Through the window manager, as its close button does; a key binding would
+                # depend on where the window manager thinks the focus is.
+                desktop.request_close(window)
                 wait_until(lambda: not desktop.is_visible(window), what="main hidden")
                 self.assertIsNone(app.process.poll())
 
