@@ -266,12 +266,10 @@ inline void run_overlay_scenario(const std::function<void(Scenario&)>& scenario)
   shell::AppBuilder builder;
   builder.manage(overlay::overlay_state_name, std::make_shared<overlay::OverlayState>());
   shell::install_global_shortcuts(builder);
-  builder.commands([&](shell::AppHandle&, shell::CommandCall& call) {
-    if (call.name != "report") return false;
+  builder.commands().on("report", [&](shell::AppHandle&, shell::CommandCall& call) {
     std::lock_guard lock(reports_mutex);
     reports.emplace_back(call.window_label, call.args().value("step", ""));
     call.responder.resolve(nullptr);
-    return true;
   });
   builder.setup([&](shell::AppHandle& app) -> Result<void> {
     overlay::keep_spares(app);
