@@ -178,8 +178,8 @@ TEST(Resident, ClosingHidesMainAndALeftClickOnTheTrayIconBringsItBack) {
     shell::Window* main = app.window("main");
     request_close(main->native_id());
     // Wait for the close to hide "main", then click the icon until it embeds and "main" shows.
-    int clicks = 0;
-    poll.step = [&app, &hidden, &shown_again, &clicks] {
+    // The poll outlives this report: it owns its click count.
+    poll.step = [&app, &hidden, &shown_again, clicks = 0]() mutable {
       shell::Window* main = app.window("main");
       if (!main) return true;
       if (!hidden) {
