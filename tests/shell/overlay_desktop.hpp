@@ -133,7 +133,7 @@ class Scenario {
   shell::AppHandle& app() { return app_; }
   Display* display() { return display_.get(); }
 
-  // Calls a command body on the worker pool, as the command table does, and waits for its reply.
+  // Calls a command body on the worker pool, as its async declaration has it, and waits for its reply.
   shell::ReplyValue call(Body body, const std::string& name = "command") {
     auto reply = std::make_shared<std::promise<shell::ReplyValue>>();
     auto answer = reply->get_future();
