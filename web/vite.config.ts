@@ -40,6 +40,13 @@ export default defineConfig({
   },
   test: {
     environment: 'happy-dom',
+    // A followed link or an opened window would fetch its address from the network; tests stay
+    // on the machine.
+    environmentOptions: {
+      happyDOM: {
+        settings: { navigation: { disableMainFrameNavigation: true, disableChildPageNavigation: true } },
+      },
+    },
     setupFiles: ['./src/test/setup.ts'],
     include: ['src/**/*.test.{ts,tsx}', 'tests/**/*.test.ts'],
     // A timeout catches a hang, not slowness: on a loaded machine the heavy cases take several

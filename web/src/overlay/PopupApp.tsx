@@ -64,7 +64,7 @@ export function PopupApp() {
       showNextFrame();
     });
     const context = subscribe("session-context-updated", (payload) => {
-      console.log("[Popup] Session context updated:", payload);
+      console.log("[Popup] Session context updated:", JSON.stringify(payload));
       setSession({
         goal: typeof payload?.goal === "string" ? payload.goal : "",
         exchangeCount: typeof payload?.exchangeCount === "number" ? payload.exchangeCount : 0,

@@ -387,7 +387,7 @@ export class AskFlow {
     await this.emitScreenshotUpdate();
     const context = { goal: question.goal, exchangeCount, hasHistory: true };
     await this.#answers.emitToPopup("session-context-updated", context);
-    console.log(`${LOG} Session context updated:`, context);
+    console.log(`${LOG} Session context updated:`, JSON.stringify(context));
   }
 
   async #failFinalScreenshot(): Promise<void> {

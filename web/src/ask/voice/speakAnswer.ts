@@ -34,7 +34,7 @@ export async function speakAnswer(
     });
     return;
   }
-  console.log("[useAIStream] Triggering TTS playback:", { provider, model, textLength: text.length });
+  console.log("[useAIStream] Triggering TTS playback:", JSON.stringify({ provider, model, textLength: text.length }));
   try {
     const speech = await loadSpeech();
     const bytes = await speech.textToSpeech(text, { provider, model, apiKey });
