@@ -12,8 +12,8 @@ namespace ovra::app {
 namespace {
 
 struct Job {
-  const std::function<context::AppContext()>* build;
-  std::optional<context::AppContext> result;
+  const std::function<shell::ShellContext()>* build;
+  std::optional<shell::ShellContext> result;
 };
 
 void* run_job(void* raw) {
@@ -31,7 +31,7 @@ void* run_job(void* raw) {
 
 }  // namespace
 
-context::AppContext build_context_on_thread(const std::function<context::AppContext()>& build) {
+shell::ShellContext build_context_on_thread(const std::function<shell::ShellContext()>& build) {
   Job job{&build, std::nullopt};
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);

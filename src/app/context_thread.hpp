@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "context/app_context.hpp"
+#include "shell/shell_context.hpp"
 
 namespace ovra::app {
 
@@ -11,6 +11,6 @@ inline constexpr std::size_t context_thread_stack = 8 * 1024 * 1024;
 
 // Runs `build` on the context-building thread and hands its result back. A thread that cannot
 // be created, or a build that fails, ends the process with exit code 101 before any window.
-context::AppContext build_context_on_thread(const std::function<context::AppContext()>& build);
+shell::ShellContext build_context_on_thread(const std::function<shell::ShellContext()>& build);
 
 }  // namespace ovra::app

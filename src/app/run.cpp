@@ -3,10 +3,9 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/command_table.hpp"
 #include "app/context_thread.hpp"
+#include "app/host_commands.hpp"
 #include "app/setup.hpp"
-#include "app/shell_context.hpp"
 #include "context/app_context.hpp"
 #include "desktop/analytics.hpp"
 #include "desktop/autostart_service.hpp"
@@ -59,12 +58,12 @@ int run() {
     builder.service(std::make_unique<desktop::SingleInstanceService>());
 
     builder.setup(setup_app);
-    builder.commands(invoke_handler);
+    declare_host_commands(builder.commands());
 
     auto context =
         build_context_on_thread([] { return context::build_app_context(context::EmbeddedAssetTable::built_in()); });
 
-    auto app = builder.build(shell_context_from(context));
+    auto app = builder.build(std::move(context));
     if (!app) {
       std::fprintf(stderr, "running the application failed: %s\n", app.error().c_str());
       return 101;

@@ -1,8 +1,12 @@
 #include "context/app_context.hpp"
 
+#include <memory>
 #include <stdexcept>
 
 #include "build_settings.hpp"
+#include "context/command_authority.hpp"
+#include "context/content_security_policy.hpp"
+#include "context/page_origin.hpp"
 
 namespace ovra::context {
 
@@ -24,20 +28,30 @@ shell::WindowOptions main_window_definition() {
   return window;
 }
 
-AppContext build_app_context(EmbeddedAssetTable assets) {
-  auto authority = build_command_authority();
-  if (!authority) throw std::runtime_error("the command authority could not be built: " + authority.error());
-  AppContext context{
-      .product_name = std::string(product_name),
-      .version = std::string(version),
+shell::ShellContext build_app_context(EmbeddedAssetTable assets) {
+  auto built = build_command_authority();
+  if (!built) throw std::runtime_error("the command authority could not be built: " + built.error());
+  auto authority = std::make_shared<const CommandAuthority>(std::move(*built));
+  return shell::ShellContext{
       .identifier = std::string(build::identifier),
       .main_window = main_window_definition(),
-      .policy = content_security_policy(),
-      .authority = std::make_shared<const CommandAuthority>(std::move(*authority)),
-      .assets = assets,
-      .page_scripts = {page_api_script()},
+      .content_security_policy = policy_text(content_security_policy()),
+      .assets = [assets](std::string_view path) -> Result<shell::Asset> {
+        auto asset = assets.resolve(path);
+        if (!asset) return fail(asset.error());
+        return shell::Asset{std::move(asset->path), std::move(asset->body), std::string(asset->content_type),
+                            asset->is_html};
+      },
+      .access = [authority](const std::string& command, const std::string& window_label,
+                            const std::string& page_url) -> std::optional<GrantedScopes> {
+        // Every window holds one web view under the window's own label.
+        auto entries = authority->resolve_access(command, window_label, window_label, origin_of_page(page_url));
+        if (!entries) return std::nullopt;
+        return authority->granted_scopes(command, *entries);
+      },
+      .page_scripts = {std::string(page_api_script())},
+      .mock_capture_devices = build::mock_capture_devices,
   };
-  return context;
 }
 
 }  // namespace ovra::context

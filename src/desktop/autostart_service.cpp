@@ -4,27 +4,27 @@ namespace ovra::desktop {
 
 AutostartService::AutostartService(std::shared_ptr<const LaunchAtLogin> launch) : launch_(std::move(launch)) {}
 
-bool AutostartService::handle(const std::string& command, shell::CommandCall& call, const GrantedScopes&) {
-  auto answer = [&](const Result<void>& done) {
-    if (done)
-      call.responder.resolve(nullptr);
-    else
-      call.responder.reject(done.error());
+void AutostartService::declare(shell::ModuleCommands& commands) {
+  const auto switching = [this](Result<void> (LaunchAtLogin::*change)() const) {
+    return [launch = launch_, change](shell::AppHandle&, shell::CommandCall& call) {
+      auto done = ((*launch).*change)();
+      if (done) {
+        call.responder.resolve(nullptr);
+      } else {
+        call.responder.reject(done.error());
+      }
+    };
   };
-  if (command == "enable") {
-    answer(launch_->enable());
-  } else if (command == "disable") {
-    answer(launch_->disable());
-  } else if (command == "is_enabled") {
-    auto enabled = launch_->is_enabled();
-    if (enabled)
-      call.responder.resolve(*enabled);
-    else
-      call.responder.reject(enabled.error());
-  } else {
-    return false;
-  }
-  return true;
+  commands.on("enable", switching(&LaunchAtLogin::enable))
+      .on("disable", switching(&LaunchAtLogin::disable))
+      .on("is_enabled", [launch = launch_](shell::AppHandle&, shell::CommandCall& call) {
+        auto enabled = launch->is_enabled();
+        if (enabled) {
+          call.responder.resolve(*enabled);
+        } else {
+          call.responder.reject(enabled.error());
+        }
+      });
 }
 
 void install_autostart(shell::AppBuilder& builder, std::string product_name) {

@@ -14,7 +14,7 @@ class AutostartService final : public shell::Service {
   explicit AutostartService(std::shared_ptr<const LaunchAtLogin> launch);
 
   std::string_view name() const override { return "autostart"; }
-  bool handle(const std::string& command, shell::CommandCall& call, const GrantedScopes& scopes) override;
+  void declare(shell::ModuleCommands& commands) override;
 
  private:
   std::shared_ptr<const LaunchAtLogin> launch_;

@@ -14,7 +14,8 @@ class SingleInstanceService final : public shell::Service {
   // Ends this process with exit code 0 when another instance runs; otherwise later launches
   // reach `on_second_instance`.
   void setup(shell::AppHandle& app) override;
-  bool handle(const std::string&, shell::CommandCall&, const GrantedScopes&) override { return false; }
+  // Pages have no command of it.
+  void declare(shell::ModuleCommands&) override {}
 
  private:
   std::optional<SingleInstance> instance_;

@@ -1,5 +1,5 @@
-// The show and hide commands of the four overlay windows. The command table runs them on the
-// worker pool; they also work when called on the main thread.
+// The show and hide commands of the four overlay windows. They are declared async, so they run on
+// the worker pool; they also work when called on the main thread.
 #pragma once
 
 #include "shell/app_handle.hpp"

@@ -17,11 +17,6 @@ AppBuilder& AppBuilder::setup(SetupStep step) {
   return *this;
 }
 
-AppBuilder& AppBuilder::commands(CommandHandler handler) {
-  commands_ = std::move(handler);
-  return *this;
-}
-
 Result<std::unique_ptr<Application>> AppBuilder::build(ShellContext context) {
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the X11 display");

@@ -9,15 +9,13 @@
 
 #include "base/result.hpp"
 #include "shell/app_handle.hpp"
-#include "shell/command.hpp"
+#include "shell/command_registry.hpp"
 #include "shell/service.hpp"
 #include "shell/shell_context.hpp"
 #include "shell/state_map.hpp"
 
 namespace ovra::shell {
 
-// Takes a host command; false when the name is not one of the host's.
-using CommandHandler = std::function<bool(AppHandle&, CommandCall&)>;
 // Runs once, on the main thread, right after the main window is built.
 using SetupStep = std::function<Result<void>(AppHandle&)>;
 
@@ -40,7 +38,8 @@ class AppBuilder {
   // Services are set up in the order added, while the application is built.
   AppBuilder& service(std::unique_ptr<Service> service);
   AppBuilder& setup(SetupStep step);
-  AppBuilder& commands(CommandHandler handler);
+  // The host's own commands; the services' join them as the application is built.
+  CommandRegistry& commands() { return commands_; }
 
   // Builds the application on the calling (main) thread; services' set-up runs here.
   Result<std::unique_ptr<Application>> build(ShellContext context);
@@ -49,7 +48,7 @@ class AppBuilder {
   StateMap state_;
   std::vector<std::unique_ptr<Service>> services_;
   SetupStep setup_;
-  CommandHandler commands_;
+  CommandRegistry commands_;
 };
 
 }  // namespace ovra::shell

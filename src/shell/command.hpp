@@ -6,6 +6,7 @@
 #include <string>
 #include <variant>
 
+#include "base/granted_scopes.hpp"
 #include "base/json.hpp"
 
 namespace ovra::shell {
@@ -46,6 +47,7 @@ struct CommandCall {
   std::string window_label;  // the calling window
   Payload payload;
   std::string json_text;  // the arguments as sent, for decoders that must see repeated keys
+  GrantedScopes scopes;   // "plugin:" calls: what the access check granted
   Responder responder;
 
   // The JSON arguments, or an empty object for a bytes payload.

@@ -31,43 +31,39 @@ std::string target_label(const Json& args) {
 
 }  // namespace
 
-bool EventService::handle(const std::string& command, CommandCall& call, const GrantedScopes&) {
-  const Json& args = call.args();
-  auto name = event_name(args);
-  const bool known = command == "listen" || command == "unlisten" || command == "emit" || command == "emit_to";
-  if (!known) return false;
-  if (!name) {
-    call.responder.reject(name.error());
-    return true;
-  }
-  if (command == "listen") {
+void EventService::declare(ModuleCommands& commands) {
+  // Every event command names a valid event first.
+  const auto on_event = [&commands](std::string_view command, auto run) {
+    commands.on(command, [run](AppHandle&, CommandCall& call) {
+      const Json& args = call.args();
+      auto name = event_name(args);
+      if (!name) return call.responder.reject(name.error());
+      run(call, args, *name);
+    });
+  };
+  on_event("listen", [this](CommandCall& call, const Json& args, const std::string& name) {
     auto handler = args.find("handler");
     if (handler == args.end() || !handler->is_number_unsigned()) {
-      call.responder.reject("missing or invalid handler id");
-      return true;
+      return call.responder.reject("missing or invalid handler id");
     }
-    call.responder.resolve(hub_.listen(call.window_label, *name, handler->get<std::uint64_t>()));
-  } else if (command == "unlisten") {
+    call.responder.resolve(hub_.listen(call.window_label, name, handler->get<std::uint64_t>()));
+  });
+  on_event("unlisten", [this](CommandCall& call, const Json& args, const std::string& name) {
     auto id = args.find("eventId");
-    if (id == args.end() || !id->is_number_unsigned()) {
-      call.responder.reject("missing or invalid event id");
-      return true;
-    }
-    hub_.unlisten(call.window_label, *name, id->get<std::uint64_t>());
+    if (id == args.end() || !id->is_number_unsigned()) return call.responder.reject("missing or invalid event id");
+    hub_.unlisten(call.window_label, name, id->get<std::uint64_t>());
     call.responder.resolve(nullptr);
-  } else if (command == "emit") {
-    hub_.emit(*name, payload_of(args));
+  });
+  on_event("emit", [this](CommandCall& call, const Json& args, const std::string& name) {
+    hub_.emit(name, payload_of(args));
     call.responder.resolve(nullptr);
-  } else {
+  });
+  on_event("emit_to", [this](CommandCall& call, const Json& args, const std::string& name) {
     const std::string label = target_label(args);
-    if (label.empty()) {
-      call.responder.reject("missing or invalid target");
-      return true;
-    }
-    hub_.emit(*name, payload_of(args), label);
+    if (label.empty()) return call.responder.reject("missing or invalid target");
+    hub_.emit(name, payload_of(args), label);
     call.responder.resolve(nullptr);
-  }
-  return true;
+  });
 }
 
 }  // namespace ovra::shell

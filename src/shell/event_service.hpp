@@ -10,7 +10,7 @@ class EventService final : public Service {
  public:
   explicit EventService(EventHub& hub) : hub_(hub) {}
   std::string_view name() const override { return "event"; }
-  bool handle(const std::string& command, CommandCall& call, const GrantedScopes& scopes) override;
+  void declare(ModuleCommands& commands) override;
 
  private:
   EventHub& hub_;

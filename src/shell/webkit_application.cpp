@@ -12,7 +12,6 @@
 namespace ovra::shell {
 namespace {
 
-constexpr std::string_view plugin_prefix = "plugin:";
 constexpr char invoke_key_header[] = "Ovra-Invoke-Key";
 // The shared runtime must outnumber the follow loops (up to four) plus the tasks beside them.
 constexpr unsigned worker_count = 12;
@@ -100,7 +99,7 @@ std::string command_name_of(const char* path) {
 
 WebKitApplication::WebKitApplication(ShellContext context, StateMap state,
                                      std::vector<std::unique_ptr<Service>> services, SetupStep setup,
-                                     CommandHandler commands)
+                                     CommandRegistry commands)
     : context_(std::move(context)),
       state_(std::move(state)),
       workers_(worker_count),
@@ -132,6 +131,7 @@ WebKitApplication::~WebKitApplication() {
 }
 
 void WebKitApplication::set_up_services() {
+  for (auto& service : services_) commands_.declare(*service);
   for (auto& service : services_) service->setup(*this);
 }
 
@@ -272,13 +272,6 @@ WebKitWindow* WebKitApplication::window_of_view(WebKitWebView* view) const {
   return nullptr;
 }
 
-Service* WebKitApplication::find_service(std::string_view name) const {
-  for (const auto& service : services_) {
-    if (service->name() == name) return service.get();
-  }
-  return nullptr;
-}
-
 void WebKitApplication::on_ipc_request(WebKitURISchemeRequest* request, gpointer self) {
   try {
     static_cast<WebKitApplication*>(self)->handle_ipc(request);
@@ -346,27 +339,13 @@ void WebKitApplication::handle_ipc(WebKitURISchemeRequest* request) {
 }
 
 void WebKitApplication::dispatch(CommandCall call, const std::string& page_url) {
-  const std::string& name = call.name;
-  if (name.rfind(plugin_prefix, 0) != 0) {
-    if (!commands_ || !commands_(*this, call)) call.responder.reject("Command " + name + " not found");
-    return;
+  if (call.name.starts_with(plugin_prefix)) {
+    std::optional<GrantedScopes> scopes;
+    if (context_.access) scopes = context_.access(call.name, call.window_label, page_url);
+    if (!scopes) return call.responder.reject("Command " + call.name + " not allowed by ACL");
+    call.scopes = std::move(*scopes);
   }
-  std::optional<GrantedScopes> scopes;
-  if (context_.access) scopes = context_.access(name, call.window_label, page_url);
-  if (!scopes) {
-    call.responder.reject("Command " + name + " not allowed by ACL");
-    return;
-  }
-  const std::string rest = name.substr(plugin_prefix.size());
-  const auto bar = rest.find('|');
-  const std::string module = rest.substr(0, bar);
-  const std::string command = bar == std::string::npos ? std::string() : rest.substr(bar + 1);
-  Service* service = find_service(module);
-  if (!service) {
-    call.responder.reject("plugin " + module + " not found");
-    return;
-  }
-  if (!service->handle(command, call, *scopes)) call.responder.reject("Command " + command + " not found");
+  commands_.run(*this, std::move(call));
 }
 
 void WebKitApplication::handle_asset(WebKitURISchemeRequest* request) {

@@ -27,11 +27,11 @@ class WebKitApplication final : public Application {
  public:
   // Main thread, after GTK is initialised.
   WebKitApplication(ShellContext context, StateMap state, std::vector<std::unique_ptr<Service>> services,
-                    SetupStep setup, CommandHandler commands);
+                    SetupStep setup, CommandRegistry commands);
   ~WebKitApplication() override;
 
   int run() override;
-  // Sets up each service, in the order added.
+  // Declares each service's commands, then sets each up, in the order added.
   void set_up_services();
 
   void run_on_main(std::function<void()> job) override;
@@ -59,7 +59,6 @@ class WebKitApplication final : public Application {
   std::unique_ptr<WebKitWindow> make_window(const WindowOptions& options, bool spare);
   void forget(WebKitWindow& window);
   std::string bootstrap_script(const std::string& label, bool spare) const;
-  Service* find_service(std::string_view name) const;
 
   ShellContext context_;
   StateMap state_;
@@ -69,7 +68,7 @@ class WebKitApplication final : public Application {
   EventHub events_;
   std::vector<std::unique_ptr<Service>> services_;
   SetupStep setup_;
-  CommandHandler commands_;
+  CommandRegistry commands_;
   GObjectPtr<WebKitWebContext> web_context_;
   GObjectPtr<WebKitSettings> settings_;
   GObjectPtr<WebKitWebsitePolicies> policies_;

@@ -53,36 +53,32 @@ TEST(Bridge, CallsRepliesErrorsAndEventsBetweenRealPages) {
   Reports reports;
   AppBuilder builder;
   Application* running = nullptr;
-  builder.commands([&](AppHandle&, CommandCall& call) {
-    if (call.name == "echo") {
-      call.responder.resolve(call.args());
-    } else if (call.name == "fail") {
-      call.responder.reject("boom: it failed");
-    } else if (call.name == "bytes") {
-      Bytes bytes = std::get<Bytes>(call.payload);
-      call.responder.resolve_bytes(Bytes(bytes.rbegin(), bytes.rend()));
-    } else if (call.name == "report") {
-      const std::string step = call.args().value("step", "");
-      reports.seen.emplace(step, std::make_pair(call.window_label, call.args()["value"]));
-      call.responder.resolve(nullptr);
-      if (step == "listening" && ++reports.listening == 3) {
-        running->emit("ping", Json{{"n", 1}});
-      }
-      if (reports.seen.count("heard") + reports.seen.count("self-heard") == 2) {
-        // Let any wrongly delivered event arrive before stopping.
-        g_timeout_add(
-            300,
-            [](gpointer app) {
-              static_cast<Application*>(app)->exit(0);
-              return G_SOURCE_REMOVE;
-            },
-            running);
-      }
-    } else {
-      return false;
-    }
-    return true;
-  });
+  builder.commands()
+      .on("echo", [](AppHandle&, CommandCall& call) { call.responder.resolve(call.args()); })
+      .on("fail", [](AppHandle&, CommandCall& call) { call.responder.reject("boom: it failed"); })
+      .on("bytes",
+          [](AppHandle&, CommandCall& call) {
+            Bytes bytes = std::get<Bytes>(call.payload);
+            call.responder.resolve_bytes(Bytes(bytes.rbegin(), bytes.rend()));
+          })
+      .on("report", [&](AppHandle&, CommandCall& call) {
+        const std::string step = call.args().value("step", "");
+        reports.seen.emplace(step, std::make_pair(call.window_label, call.args()["value"]));
+        call.responder.resolve(nullptr);
+        if (step == "listening" && ++reports.listening == 3) {
+          running->emit("ping", Json{{"n", 1}});
+        }
+        if (reports.seen.count("heard") + reports.seen.count("self-heard") == 2) {
+          // Let any wrongly delivered event arrive before stopping.
+          g_timeout_add(
+              300,
+              [](gpointer app) {
+                static_cast<Application*>(app)->exit(0);
+                return G_SOURCE_REMOVE;
+              },
+              running);
+        }
+      });
   builder.setup([&](AppHandle& app) -> Result<void> {
     for (const char* label : {"listener", "deaf"}) {
       WindowOptions options;

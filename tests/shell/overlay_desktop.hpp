@@ -133,7 +133,7 @@ class Scenario {
   shell::AppHandle& app() { return app_; }
   Display* display() { return display_.get(); }
 
-  // Calls a command body on the worker pool, as the command table does, and waits for its reply.
+  // Calls a command body on the worker pool, as its async declaration has it, and waits for its reply.
   shell::ReplyValue call(Body body, const std::string& name = "command") {
     auto reply = std::make_shared<std::promise<shell::ReplyValue>>();
     auto answer = reply->get_future();
@@ -266,12 +266,10 @@ inline void run_overlay_scenario(const std::function<void(Scenario&)>& scenario)
   shell::AppBuilder builder;
   builder.manage(overlay::overlay_state_name, std::make_shared<overlay::OverlayState>());
   shell::install_global_shortcuts(builder);
-  builder.commands([&](shell::AppHandle&, shell::CommandCall& call) {
-    if (call.name != "report") return false;
+  builder.commands().on("report", [&](shell::AppHandle&, shell::CommandCall& call) {
     std::lock_guard lock(reports_mutex);
     reports.emplace_back(call.window_label, call.args().value("step", ""));
     call.responder.resolve(nullptr);
-    return true;
   });
   builder.setup([&](shell::AppHandle& app) -> Result<void> {
     overlay::keep_spares(app);

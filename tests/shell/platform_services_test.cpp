@@ -60,13 +60,11 @@ struct Harness {
   Result<std::unique_ptr<Application>> build(std::string_view html, std::vector<std::unique_ptr<Service>> services) {
     AppBuilder builder;
     for (auto& service : services) builder.service(std::move(service));
-    builder.commands([this](AppHandle&, CommandCall& call) {
-      if (call.name != "report") return false;
+    builder.commands().on("report", [this](AppHandle&, CommandCall& call) {
       const std::string step = call.args().value("step", "");
       seen.emplace(step, call.args()["value"]);
       call.responder.resolve(nullptr);
       if (on_report) on_report(*app, step, call.args()["value"]);
-      return true;
     });
     const std::string text(html);
     ShellContext context = testing::test_shell_context("test.ovra.platform", "page.html", [text](std::string_view) {

@@ -51,11 +51,9 @@ struct Resident {
     shell::install_global_shortcuts(builder);
     app::manage_tray_autostart_state(builder);
     builder.setup(app::setup_app);
-    builder.commands([on_report](AppHandle& app, shell::CommandCall& call) {
-      if (call.name != "report") return false;
+    builder.commands().on("report", [on_report](AppHandle& app, shell::CommandCall& call) {
       call.responder.resolve(nullptr);
       on_report(app, call.args().value("step", ""), call.args()["value"]);
-      return true;
     });
     shell::ShellContext context = testing::test_shell_context("test.ovra.resident", "main.html", [](std::string_view) {
       return Result<shell::Asset>(testing::test_page(listening_page));
@@ -180,8 +178,8 @@ TEST(Resident, ClosingHidesMainAndALeftClickOnTheTrayIconBringsItBack) {
     shell::Window* main = app.window("main");
     request_close(main->native_id());
     // Wait for the close to hide "main", then click the icon until it embeds and "main" shows.
-    int clicks = 0;
-    poll.step = [&app, &hidden, &shown_again, &clicks] {
+    // The poll outlives this report: it owns its click count.
+    poll.step = [&app, &hidden, &shown_again, clicks = 0]() mutable {
       shell::Window* main = app.window("main");
       if (!main) return true;
       if (!hidden) {

@@ -80,18 +80,18 @@ TEST_F(AutostartFixture, BadArgumentsDoNoWork) {
 
 TEST_F(AutostartFixture, ServiceCommandsSwitchTheSameEntry) {
   AutostartService service(launch);
+  shell::CommandRegistry commands;
+  commands.declare(service);
   auto run = [&](const std::string& command) {
-    return reply_text(
-        call_body([&](shell::AppHandle&, shell::CommandCall& call) { EXPECT_TRUE(service.handle(command, call, {})); },
-                  app, "plugin:autostart|" + command, Json::object()));
+    return reply_text(call_body([&](shell::AppHandle& app, shell::CommandCall& call) { commands.run(app, call); }, app,
+                                "plugin:autostart|" + command, Json::object()));
   };
   EXPECT_EQ(run("is_enabled"), "false");
   EXPECT_EQ(run("enable"), "null");
   EXPECT_EQ(run("is_enabled"), "true");
   EXPECT_EQ(run("disable"), "null");
   EXPECT_EQ(run("is_enabled"), "false");
-  shell::CommandCall call;
-  EXPECT_FALSE(service.handle("toggle", call, {}));
+  EXPECT_EQ(run("toggle"), "error: Command toggle not found");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "fake_app.hpp"
 #include "http_test_server.hpp"
 #include "shell/services/http_service.hpp"
 #include "shell/services/http_session.hpp"
@@ -26,9 +27,11 @@ class Relay {
   ReplyValue call(const std::string& command, Json args) {
     auto reply = std::make_shared<std::optional<ReplyValue>>();
     CommandCall call;
+    call.name = "plugin:http|" + command;
     call.payload = std::move(args);
+    call.scopes = scopes_;
     call.responder = Responder([reply](ReplyValue value) { *reply = std::move(value); });
-    service_.handle(command, call, scopes_);
+    commands_.run(app_, std::move(call));
     while (!reply->has_value()) g_main_context_iteration(nullptr, TRUE);
     return std::move(**reply);
   }
@@ -42,6 +45,12 @@ class Relay {
  private:
   GrantedScopes scopes_{{ScopeValues{{Json{{"url", "http://127.0.0.1:*/*"}}}, {}}}, {}};
   HttpService service_{make_http_session()};
+  testing::FakeApp app_;
+  CommandRegistry commands_ = [this] {
+    CommandRegistry commands;
+    commands.declare(service_);
+    return commands;
+  }();
 };
 
 double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "fake_app.hpp"
 #include "http_test_server.hpp"
 #include "shell/services/http_session.hpp"
 #include "url/url_scope.hpp"
@@ -102,8 +103,12 @@ class HttpServiceTest : public ::testing::Test {
     call.name = "plugin:http|" + command;
     call.window_label = "main";
     call.payload = std::move(args);
+    call.scopes = scopes_;
     call.responder = Responder([slot = pending.reply](ReplyValue value) { *slot = std::move(value); });
-    EXPECT_TRUE(service.handle(command, call, scopes_));
+    CommandRegistry commands;
+    commands.declare(service);
+    EXPECT_TRUE(commands.find(call.name)) << call.name;
+    commands.run(app_, std::move(call));
     return pending;
   }
   Pending start(const std::string& command, Json args) { return start(service_, command, std::move(args)); }
@@ -159,6 +164,7 @@ class HttpServiceTest : public ::testing::Test {
 
   static inline std::optional<std::string> saved_no_proxy_;
   GrantedScopes scopes_ = loopback_scope();
+  testing::FakeApp app_;
   HttpService service_{trusting_session()};
   TestHttpServer server_;
 };
@@ -480,11 +486,17 @@ TEST_F(HttpServiceTest, ParallelRequestsStayIndependent) {
   call("fetch_cancel_body", {{"rid", stream["rid"]}});
 }
 
-TEST_F(HttpServiceTest, LeavesOtherCommandsToTheShell) {
+TEST_F(HttpServiceTest, OtherCommandsAreNotFound) {
+  CommandRegistry commands;
+  commands.declare(service_);
+  std::optional<ReplyValue> reply;
   CommandCall call;
+  call.name = "plugin:http|fetch_everything";
   call.payload = Json::object();
-  EXPECT_FALSE(service_.handle("fetch_everything", call, scopes_));
-  EXPECT_EQ(service_.name(), "http");
+  call.responder = Responder([&reply](ReplyValue value) { reply = std::move(value); });
+  commands.run(app_, std::move(call));
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->error, "Command fetch_everything not found");
 }
 
 }  // namespace

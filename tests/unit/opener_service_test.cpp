@@ -32,11 +32,10 @@ struct Opener {
     launched.push_back(uri);
     return {};
   }};
-  Opener() { service.setup(app); }
 
   ServiceReply open(const std::string& url, const GrantedScopes& scopes = opener_scope()) {
     ServiceReply reply;
-    testing::call_service(service, "open_url", Json{{"url", url}}, reply, scopes);
+    testing::call_service(app, service, "open_url", Json{{"url", url}}, reply, scopes);
     return reply;
   }
 };
@@ -90,19 +89,19 @@ TEST(OpenerService, RefusesWhatTheScopeLeavesOutAndUnsafeSchemesEvenWhenAScopeAd
 TEST(OpenerService, ArgumentFaultsAndLaunchFailuresReachThePage) {
   Opener opener;
   ServiceReply reply;
-  testing::call_service(opener.service, "open_url", Json::object(), reply, opener_scope());
+  testing::call_service(opener.app, opener.service, "open_url", Json::object(), reply, opener_scope());
   EXPECT_NE(reply.error().find("url"), std::string::npos);
 
-  testing::call_service(opener.service, "open_url", Json{{"url", "https://example.com/"}, {"with", "firefox"}}, reply,
-                        opener_scope());
+  testing::call_service(opener.app, opener.service, "open_url",
+                        Json{{"url", "https://example.com/"}, {"with", "firefox"}}, reply, opener_scope());
   EXPECT_NE(reply.error().find("not supported"), std::string::npos);
   EXPECT_TRUE(opener.launched.empty());
 
   OpenerService failing([](const std::string&) -> Result<void> { return fail("no browser"); });
-  testing::call_service(failing, "open_url", Json{{"url", "https://example.com/"}}, reply, opener_scope());
+  testing::call_service(opener.app, failing, "open_url", Json{{"url", "https://example.com/"}}, reply, opener_scope());
   EXPECT_EQ(reply.error(), "no browser");
 
-  testing::call_service(opener.service, "open_path", Json{{"path", "/tmp"}}, reply, opener_scope());
+  testing::call_service(opener.app, opener.service, "open_path", Json{{"path", "/tmp"}}, reply, opener_scope());
   EXPECT_FALSE(reply.handled);
 }
 
@@ -118,13 +117,13 @@ TEST(OpenerService, RevealWithoutAFileManagerOpensTheFolder) {
   std::ofstream(file) << "x";
 
   ServiceReply reply;
-  testing::call_service(opener.service, "reveal_item_in_dir", Json{{"path", file.string()}}, reply);
+  testing::call_service(opener.app, opener.service, "reveal_item_in_dir", Json{{"path", file.string()}}, reply);
   opener.app.drain();
   EXPECT_TRUE(reply.ok()) << reply.error();
   ASSERT_EQ(opener.launched.size(), 1u);
   EXPECT_EQ(opener.launched[0], "file://" + folder.string());
 
-  testing::call_service(opener.service, "reveal_item_in_dir", Json{{"path", "/no/such/item"}}, reply);
+  testing::call_service(opener.app, opener.service, "reveal_item_in_dir", Json{{"path", "/no/such/item"}}, reply);
   EXPECT_EQ(reply.error(), "path does not exist: /no/such/item");
 
   std::filesystem::remove_all(folder);

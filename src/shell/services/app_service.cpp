@@ -1,18 +1,18 @@
 #include "shell/services/app_service.hpp"
 
 #include "build_settings.hpp"
-#include "shell/services/service_args.hpp"
 
 namespace ovra::shell {
 namespace {
 
 class AppService final : public Service {
  public:
-  AppService() : commands_("app") {
-    const auto fixed = [this](std::string command, Json value) {
-      commands_.on(std::move(command), [value = std::move(value)](CommandCall& call, const GrantedScopes&) {
-        call.responder.resolve(value);
-      });
+  std::string_view name() const override { return "app"; }
+
+  void declare(ModuleCommands& commands) override {
+    const auto fixed = [&commands](std::string_view command, Json value) {
+      commands.on(command,
+                  [value = std::move(value)](AppHandle&, CommandCall& call) { call.responder.resolve(value); });
     };
     fixed("name", "Ovra Desktop AI");
     fixed("version", "0.1.0");
@@ -25,14 +25,6 @@ class AppService final : public Service {
     fixed("register_listener", nullptr);
     fixed("remove_listener", nullptr);
   }
-
-  std::string_view name() const override { return "app"; }
-  bool handle(const std::string& command, CommandCall& call, const GrantedScopes& scopes) override {
-    return commands_.run(command, call, scopes);
-  }
-
- private:
-  CommandMap commands_;
 };
 
 }  // namespace

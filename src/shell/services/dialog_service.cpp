@@ -152,28 +152,25 @@ void show_chooser(GtkWindow* parent, const Json& options, bool save, Responder r
 
 }  // namespace
 
-DialogService::DialogService() : commands_("dialog") {
-  const auto parent_of = [this](const CommandCall& call) -> GtkWindow* {
-    auto* window = dynamic_cast<WebKitWindow*>(app_->window(call.window_label));
+void DialogService::declare(ModuleCommands& commands) {
+  const auto parent_of = [](AppHandle& app, const CommandCall& call) -> GtkWindow* {
+    auto* window = dynamic_cast<WebKitWindow*>(app.window(call.window_label));
     return window ? window->gtk_window() : nullptr;
   };
   const auto options_of = [](const CommandCall& call) {
     const Json& args = call.args();
     return args.contains("options") && args["options"].is_object() ? args["options"] : args;
   };
-  commands_.on("message", [=](CommandCall& call, const GrantedScopes&) {
-    show_message(parent_of(call), call.args(), call.responder);
-  });
-  commands_.on("open", [=](CommandCall& call, const GrantedScopes&) {
-    show_chooser(parent_of(call), options_of(call), false, call.responder);
-  });
-  commands_.on("save", [=](CommandCall& call, const GrantedScopes&) {
-    show_chooser(parent_of(call), options_of(call), true, call.responder);
-  });
-}
-
-bool DialogService::handle(const std::string& command, CommandCall& call, const GrantedScopes& scopes) {
-  return commands_.run(command, call, scopes);
+  commands
+      .on("message",
+          [=](AppHandle& app, CommandCall& call) { show_message(parent_of(app, call), call.args(), call.responder); })
+      .on("open",
+          [=](AppHandle& app, CommandCall& call) {
+            show_chooser(parent_of(app, call), options_of(call), false, call.responder);
+          })
+      .on("save", [=](AppHandle& app, CommandCall& call) {
+        show_chooser(parent_of(app, call), options_of(call), true, call.responder);
+      });
 }
 
 std::unique_ptr<Service> make_dialog_service() { return std::make_unique<DialogService>(); }

@@ -5,21 +5,13 @@
 #include <memory>
 
 #include "shell/service.hpp"
-#include "shell/services/service_args.hpp"
 
 namespace ovra::shell {
 
 class DialogService final : public Service {
  public:
-  DialogService();
-
   std::string_view name() const override { return "dialog"; }
-  void setup(AppHandle& app) override { app_ = &app; }
-  bool handle(const std::string& command, CommandCall& call, const GrantedScopes& scopes) override;
-
- private:
-  CommandMap commands_;
-  AppHandle* app_ = nullptr;
+  void declare(ModuleCommands& commands) override;
 };
 
 std::unique_ptr<Service> make_dialog_service();

@@ -19,31 +19,25 @@ std::string named_path(const CommandCall& call) {
 
 class FsService final : public Service {
  public:
-  FsService() : commands_("fs") {
+  std::string_view name() const override { return "fs"; }
+
+  void declare(ModuleCommands& commands) override {
     constexpr std::array<const char*, 13> by_path = {
         "copy_file",      "create",    "exists",         "mkdir",
         "read_dir",       "read_file", "read_text_file", "read_text_file_lines",
         "remove",         "rename",    "truncate",       "write_file",
         "write_text_file"};
     for (const char* command : by_path) {
-      commands_.on(command, [](CommandCall& call, const GrantedScopes&) {
+      commands.on(command, [](AppHandle&, CommandCall& call) {
         const std::string path = named_path(call);
         call.responder.reject(path.empty() ? "forbidden path" : "forbidden path: " + path);
       });
     }
     // Resources come only from opening a file, which no path allows.
     for (const char* command : {"ftruncate", "write", "read_text_file_lines_next"}) {
-      commands_.on(command, [](CommandCall& call, const GrantedScopes&) { reject_unknown_resource(call); });
+      commands.on(command, [](AppHandle&, CommandCall& call) { reject_unknown_resource(call); });
     }
   }
-
-  std::string_view name() const override { return "fs"; }
-  bool handle(const std::string& command, CommandCall& call, const GrantedScopes& scopes) override {
-    return commands_.run(command, call, scopes);
-  }
-
- private:
-  CommandMap commands_;
 };
 
 }  // namespace

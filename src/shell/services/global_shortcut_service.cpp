@@ -1,31 +1,27 @@
 #include "shell/services/global_shortcut_service.hpp"
 
 #include "platform/x11_hotkeys.hpp"
-#include "shell/services/service_args.hpp"
+#include "shell/command_args.hpp"
 
 namespace ovra::shell {
 
 GlobalShortcutService::GlobalShortcutService(std::shared_ptr<platform::GlobalShortcuts> shortcuts)
     : shortcuts_(std::move(shortcuts)) {}
 
-bool GlobalShortcutService::handle(const std::string& command, CommandCall& call, const GrantedScopes&) {
-  if (command == "is_registered") {
+void GlobalShortcutService::declare(ModuleCommands& commands) {
+  commands.on("is_registered", [this](AppHandle&, CommandCall& call) {
     auto text = text_argument(call, "shortcut");
-    if (!text) {
-      call.responder.reject(text.error());
-    } else if (auto hotkey = platform::parse_hotkey(*text); !hotkey) {
-      call.responder.reject(hotkey.error());
-    } else {
-      call.responder.resolve(shortcuts_->is_registered(*hotkey));
-    }
-    return true;
+    if (!text) return call.responder.reject(text.error());
+    auto hotkey = platform::parse_hotkey(*text);
+    if (!hotkey) return call.responder.reject(hotkey.error());
+    call.responder.resolve(shortcuts_->is_registered(*hotkey));
+  });
+  // A page's shortcut would outlive the page and could release the Ask hotkey.
+  for (std::string_view command : {"register", "register_all", "unregister", "unregister_all"}) {
+    commands.on(command, [](AppHandle&, CommandCall& call) {
+      call.responder.reject("global shortcuts are registered by the host only");
+    });
   }
-  if (command == "register" || command == "register_all" || command == "unregister" || command == "unregister_all") {
-    // A page's shortcut would outlive the page and could release the Ask hotkey.
-    call.responder.reject("global shortcuts are registered by the host only");
-    return true;
-  }
-  return false;
 }
 
 void install_global_shortcuts(AppBuilder& builder) {

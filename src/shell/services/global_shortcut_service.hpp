@@ -15,7 +15,7 @@ class GlobalShortcutService final : public Service {
   explicit GlobalShortcutService(std::shared_ptr<platform::GlobalShortcuts> shortcuts);
 
   std::string_view name() const override { return "global-shortcut"; }
-  bool handle(const std::string& command, CommandCall& call, const GrantedScopes& scopes) override;
+  void declare(ModuleCommands& commands) override;
 
  private:
   std::shared_ptr<platform::GlobalShortcuts> shortcuts_;

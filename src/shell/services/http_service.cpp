@@ -20,38 +20,31 @@ Result<std::uint32_t> read_rid(const Json& args) {
 
 HttpService::HttpService(GObjectPtr<SoupSession> session) : transfers_(std::move(session)) {}
 
-bool HttpService::handle(const std::string& command, CommandCall& call, const GrantedScopes& scopes) {
-  const Responder& responder = call.responder;
-  const auto with_rid = [&](auto run) {
-    const auto rid = read_rid(call.args());
-    if (!rid) return responder.reject(rid.error());
-    run(*rid);
+void HttpService::declare(ModuleCommands& commands) {
+  // The request id names a transfer of this service.
+  const auto with_rid = [&commands](std::string_view command, auto run) {
+    commands.on(command, [run](AppHandle&, CommandCall& call) {
+      const auto rid = read_rid(call.args());
+      if (!rid) return call.responder.reject(rid.error());
+      run(*rid, call.responder);
+    });
   };
-  if (command == "fetch") {
-    auto spec = read_client_config(call.args(), scopes);
-    if (spec) {
-      responder.resolve(transfers_.add(std::move(*spec), scopes));
-    } else {
-      responder.reject(spec.error());
-    }
-  } else if (command == "fetch_send") {
-    with_rid([&](std::uint32_t rid) { transfers_.send(rid, responder); });
-  } else if (command == "fetch_read_body") {
-    with_rid([&](std::uint32_t rid) { transfers_.read_body(rid, responder); });
-  } else if (command == "fetch_cancel") {
-    with_rid([&](std::uint32_t rid) {
-      transfers_.cancel(rid);
-      responder.resolve(nullptr);
-    });
-  } else if (command == "fetch_cancel_body") {
-    with_rid([&](std::uint32_t rid) {
-      transfers_.cancel_body(rid);
-      responder.resolve(nullptr);
-    });
-  } else {
-    return false;
-  }
-  return true;
+  commands.on("fetch", [this](AppHandle&, CommandCall& call) {
+    auto spec = read_client_config(call.args(), call.scopes);
+    if (!spec) return call.responder.reject(spec.error());
+    call.responder.resolve(transfers_.add(std::move(*spec), call.scopes));
+  });
+  with_rid("fetch_send", [this](std::uint32_t rid, const Responder& responder) { transfers_.send(rid, responder); });
+  with_rid("fetch_read_body",
+           [this](std::uint32_t rid, const Responder& responder) { transfers_.read_body(rid, responder); });
+  with_rid("fetch_cancel", [this](std::uint32_t rid, const Responder& responder) {
+    transfers_.cancel(rid);
+    responder.resolve(nullptr);
+  });
+  with_rid("fetch_cancel_body", [this](std::uint32_t rid, const Responder& responder) {
+    transfers_.cancel_body(rid);
+    responder.resolve(nullptr);
+  });
 }
 
 std::unique_ptr<Service> make_http_service() { return std::make_unique<HttpService>(make_http_session()); }

@@ -16,7 +16,7 @@ class HttpService final : public Service {
   explicit HttpService(GObjectPtr<SoupSession> session);
 
   std::string_view name() const override { return "http"; }
-  bool handle(const std::string& command, CommandCall& call, const GrantedScopes& scopes) override;
+  void declare(ModuleCommands& commands) override;
 
  private:
   HttpTransfers transfers_;

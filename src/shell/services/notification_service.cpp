@@ -25,26 +25,23 @@ Result<void> show(const Json& options) {
 
 }  // namespace
 
-NotificationService::NotificationService() : commands_("notification") {
-  // The daemon's reply comes over D-Bus: wait for it on the worker pool.
-  const auto notify = [this](CommandCall& call, const GrantedScopes&) {
+void NotificationService::declare(ModuleCommands& commands) {
+  const auto notify = [](AppHandle&, CommandCall& call) {
     const Json& args = call.args();
-    Json options = args.contains("options") && args["options"].is_object() ? args["options"] : args;
-    app_->spawn([options = std::move(options), responder = call.responder] {
-      auto shown = show(options);
-      if (shown) {
-        responder.resolve(nullptr);
-      } else {
-        responder.reject(shown.error());
-      }
-    });
+    auto shown = show(args.contains("options") && args["options"].is_object() ? args["options"] : args);
+    if (shown) {
+      call.responder.resolve(nullptr);
+    } else {
+      call.responder.reject(shown.error());
+    }
   };
   // The desktop asks no permission for notifications.
   const auto answer = [](Json value) {
-    return [value = std::move(value)](CommandCall& call, const GrantedScopes&) { call.responder.resolve(value); };
+    return [value = std::move(value)](AppHandle&, CommandCall& call) { call.responder.resolve(value); };
   };
-  commands_.on("notify", notify)
-      .on("show", notify)
+  // The daemon's reply comes over D-Bus: wait for it on the worker pool.
+  commands.on("notify", notify, CommandMode::async)
+      .on("show", notify, CommandMode::async)
       .on("is_permission_granted", answer(true))
       .on("request_permission", answer("granted"))
       .on("permission_state", answer("granted"))
@@ -52,13 +49,8 @@ NotificationService::NotificationService() : commands_("notification") {
                     "get_pending", "list_channels", "register_action_types", "register_listener", "remove_active"});
 }
 
-void NotificationService::setup(AppHandle& app) {
-  app_ = &app;
+void NotificationService::setup(AppHandle&) {
   if (!notify_is_initted()) notify_init(app_name);
-}
-
-bool NotificationService::handle(const std::string& command, CommandCall& call, const GrantedScopes& scopes) {
-  return commands_.run(command, call, scopes);
 }
 
 std::unique_ptr<Service> make_notification_service() { return std::make_unique<NotificationService>(); }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "shell/gobject_ptr.hpp"
+#include "shell/services/service_args.hpp"
 #include "url/url.hpp"
 #include "url/url_scope.hpp"
 
@@ -86,16 +87,18 @@ Result<void> launch_default_program(const std::string& uri) {
   return {};
 }
 
-OpenerService::OpenerService(Launcher launch) : commands_("opener"), launch_(std::move(launch)) {
-  commands_
+OpenerService::OpenerService(Launcher launch) : launch_(std::move(launch)) {}
+
+void OpenerService::declare(ModuleCommands& commands) {
+  commands
       .on("open_url",
-          [this](CommandCall& call, const GrantedScopes& scopes) {
+          [this](AppHandle&, CommandCall& call) {
             auto url = text_argument(call, "url");
             if (!url) return call.responder.reject(url.error());
             auto with = optional_text_argument(call, "with");
             if (!with) return call.responder.reject(with.error());
             if (*with) return call.responder.reject(not_supported_message("opener", "open_url with a chosen program"));
-            auto checked = checked_url(*url, scopes);
+            auto checked = checked_url(*url, call.scopes);
             if (!checked) return call.responder.reject(checked.error());
             auto launched = launch_(*checked);
             if (launched) {
@@ -104,11 +107,11 @@ OpenerService::OpenerService(Launcher launch) : commands_("opener"), launch_(std
               call.responder.reject(launched.error());
             }
           })
-      .on("reveal_item_in_dir", [this](CommandCall& call, const GrantedScopes&) {
+      .on("reveal_item_in_dir", [launch = launch_](AppHandle& app, CommandCall& call) {
         auto paths = reveal_paths(call);
         if (!paths) return call.responder.reject(paths.error());
         // The bus call may wait for the file manager to start: off the main thread.
-        app_->spawn([paths = std::move(*paths), launch = launch_, responder = call.responder] {
+        app.spawn([paths = std::move(*paths), launch, responder = call.responder] {
           if (show_in_file_manager(paths)) return responder.resolve(nullptr);
           auto opened = launch(file_uri(std::filesystem::path(paths.front()).parent_path().string()));
           if (opened) {
@@ -118,10 +121,6 @@ OpenerService::OpenerService(Launcher launch) : commands_("opener"), launch_(std
           }
         });
       });
-}
-
-bool OpenerService::handle(const std::string& command, CommandCall& call, const GrantedScopes& scopes) {
-  return commands_.run(command, call, scopes);
 }
 
 std::unique_ptr<Service> make_opener_service() { return std::make_unique<OpenerService>(&launch_default_program); }

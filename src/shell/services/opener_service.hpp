@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "base/result.hpp"
 #include "shell/service.hpp"
-#include "shell/services/service_args.hpp"
 
 namespace ovra::shell {
 
@@ -19,13 +19,10 @@ class OpenerService final : public Service {
   explicit OpenerService(Launcher launch);
 
   std::string_view name() const override { return "opener"; }
-  void setup(AppHandle& app) override { app_ = &app; }
-  bool handle(const std::string& command, CommandCall& call, const GrantedScopes& scopes) override;
+  void declare(ModuleCommands& commands) override;
 
  private:
-  CommandMap commands_;
   Launcher launch_;
-  AppHandle* app_ = nullptr;
 };
 
 // The URL schemes links may open with; everything else (javascript:, file:, data:, …) is refused

@@ -69,8 +69,10 @@ void answer(const Responder& responder, const Result<std::string>& value) {
 
 class PathService final : public Service {
  public:
-  PathService() : commands_("path") {
-    commands_.on("resolve_directory", [](CommandCall& call, const GrantedScopes&) {
+  std::string_view name() const override { return "path"; }
+
+  void declare(ModuleCommands& commands) override {
+    commands.on("resolve_directory", [](AppHandle&, CommandCall& call) {
       auto number = integer_argument(call, "directory");
       if (!number) return call.responder.reject(number.error());
       auto rest = optional_text_argument(call, "path");
@@ -82,8 +84,8 @@ class PathService final : public Service {
       if (!dir) return call.responder.reject("unknown path: the system names no such folder");
       call.responder.resolve(*rest && !(*rest)->empty() ? join_paths({dir->string(), **rest}) : dir->string());
     });
-    const auto on_paths = [this](std::string command, std::string (*run)(const std::vector<std::string>&)) {
-      commands_.on(std::move(command), [run](CommandCall& call, const GrantedScopes&) {
+    const auto on_paths = [&commands](std::string_view command, std::string (*run)(const std::vector<std::string>&)) {
+      commands.on(command, [run](AppHandle&, CommandCall& call) {
         auto paths = paths_arg(call);
         if (!paths) return call.responder.reject(paths.error());
         call.responder.resolve(run(*paths));
@@ -91,8 +93,8 @@ class PathService final : public Service {
     };
     on_paths("join", &join_paths);
     on_paths("resolve", &resolve_paths);
-    const auto on_path = [this](std::string command, auto run) {
-      commands_.on(std::move(command), [run](CommandCall& call, const GrantedScopes&) {
+    const auto on_path = [&commands](std::string_view command, auto run) {
+      commands.on(command, [run](AppHandle&, CommandCall& call) {
         auto path = text_argument(call, "path");
         if (!path) return call.responder.reject(path.error());
         run(call, *path);
@@ -110,14 +112,6 @@ class PathService final : public Service {
       answer(call.responder, path_basename(path, *ext));
     });
   }
-
-  std::string_view name() const override { return "path"; }
-  bool handle(const std::string& command, CommandCall& call, const GrantedScopes& scopes) override {
-    return commands_.run(command, call, scopes);
-  }
-
- private:
-  CommandMap commands_;
 };
 
 }  // namespace

@@ -9,17 +9,10 @@ namespace {
 // ids), so every id is unknown.
 class ResourcesService final : public Service {
  public:
-  ResourcesService() : commands_("resources") {
-    commands_.on("close", [](CommandCall& call, const GrantedScopes&) { reject_unknown_resource(call); });
-  }
-
   std::string_view name() const override { return "resources"; }
-  bool handle(const std::string& command, CommandCall& call, const GrantedScopes& scopes) override {
-    return commands_.run(command, call, scopes);
+  void declare(ModuleCommands& commands) override {
+    commands.on("close", [](AppHandle&, CommandCall& call) { reject_unknown_resource(call); });
   }
-
- private:
-  CommandMap commands_;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/x11_screen.hpp"
 #include "platform/xdg_paths.hpp"
+#include "shell/command_args.hpp"
 
 namespace ovra::shell {
 namespace {
@@ -101,72 +102,65 @@ Result<void> remove_files(const ScreenshotsService::Folder& folder, const std::s
 
 }  // namespace
 
-ScreenshotsService::ScreenshotsService(Folder folder) : commands_("screenshots"), folder_(std::move(folder)) {
-  // Capturing and encoding take tens of milliseconds: they run on the worker pool.
-  const auto later = [this](CommandCall& call, auto work) {
-    app_->spawn([responder = call.responder, work = std::move(work)] { work(responder); });
-  };
+ScreenshotsService::ScreenshotsService(Folder folder) : folder_(std::move(folder)) {}
+
+void ScreenshotsService::declare(ModuleCommands& commands) {
   const auto with_id = [](CommandCall& call, auto then) {
     auto id = integer_argument(call, "id");
     if (!id) return call.responder.reject(id.error());
     then(*id);
   };
-  const auto removal = [this](const Responder& responder, const std::string& only) {
-    auto removed = remove_files(folder_, only);
+  const auto removal = [folder = folder_](const Responder& responder, const std::string& only) {
+    auto removed = remove_files(folder, only);
     if (removed) {
       responder.resolve(nullptr);
     } else {
       responder.reject(removed.error());
     }
   };
-
-  commands_
-      .on("get_screenshotable_monitors",
-          [=](CommandCall& call, const GrantedScopes&) {
-            later(call, [](const Responder& responder) {
-              auto monitors = platform::list_monitors();
-              if (!monitors) return responder.reject("Failed to list monitors: " + monitors.error());
-              responder.resolve(monitors_json(*monitors));
-            });
-          })
-      .on("get_monitor_screenshot",
-          [=, this](CommandCall& call, const GrantedScopes&) {
+  // Capturing and encoding take tens of milliseconds: they run on the worker pool.
+  using enum CommandMode;
+  commands
+      .on(
+          "get_screenshotable_monitors",
+          [](AppHandle&, CommandCall& call) {
+            auto monitors = platform::list_monitors();
+            if (!monitors) return call.responder.reject("Failed to list monitors: " + monitors.error());
+            call.responder.resolve(monitors_json(*monitors));
+          },
+          async)
+      .on(
+          "get_monitor_screenshot",
+          [=, folder = folder_](AppHandle&, CommandCall& call) {
+            with_id(call, [&](std::int64_t id) { answer(call.responder, monitor_screenshot(folder, id)); });
+          },
+          async)
+      .on(
+          "get_screenshotable_windows",
+          [](AppHandle&, CommandCall& call) {
+            auto windows = platform::list_windows();
+            if (!windows) return call.responder.reject("Failed to list windows: " + windows.error());
+            call.responder.resolve(windows_json(*windows));
+          },
+          async)
+      .on(
+          "get_window_screenshot",
+          [=, folder = folder_](AppHandle&, CommandCall& call) {
             with_id(call, [&](std::int64_t id) {
-              later(call, [folder = folder_, id](const Responder& responder) {
-                answer(responder, monitor_screenshot(folder, id));
-              });
+              answer(call.responder, save(folder, "window-" + std::to_string(id),
+                                          platform::capture_window(static_cast<unsigned long>(id))));
             });
-          })
-      .on("get_screenshotable_windows",
-          [=](CommandCall& call, const GrantedScopes&) {
-            later(call, [](const Responder& responder) {
-              auto windows = platform::list_windows();
-              if (!windows) return responder.reject("Failed to list windows: " + windows.error());
-              responder.resolve(windows_json(*windows));
-            });
-          })
-      .on("get_window_screenshot",
-          [=, this](CommandCall& call, const GrantedScopes&) {
-            with_id(call, [&](std::int64_t id) {
-              later(call, [folder = folder_, id](const Responder& responder) {
-                answer(responder, save(folder, "window-" + std::to_string(id),
-                                       platform::capture_window(static_cast<unsigned long>(id))));
-              });
-            });
-          })
+          },
+          async)
       .on("remove_monitor_screenshot",
-          [=](CommandCall& call, const GrantedScopes&) {
+          [=](AppHandle&, CommandCall& call) {
             with_id(call, [&](std::int64_t id) { removal(call.responder, "monitor-" + std::to_string(id) + ".png"); });
           })
       .on("remove_window_screenshot",
-          [=](CommandCall& call, const GrantedScopes&) {
+          [=](AppHandle&, CommandCall& call) {
             with_id(call, [&](std::int64_t id) { removal(call.responder, "window-" + std::to_string(id) + ".png"); });
           })
-      .on("clear_screenshots", [=](CommandCall& call, const GrantedScopes&) { removal(call.responder, ""); });
-}
-
-bool ScreenshotsService::handle(const std::string& command, CommandCall& call, const GrantedScopes& scopes) {
-  return commands_.run(command, call, scopes);
+      .on("clear_screenshots", [=](AppHandle&, CommandCall& call) { removal(call.responder, ""); });
 }
 
 std::unique_ptr<Service> make_screenshots_service() {

@@ -8,7 +8,6 @@
 #include <optional>
 
 #include "shell/service.hpp"
-#include "shell/services/service_args.hpp"
 
 namespace ovra::shell {
 
@@ -19,13 +18,10 @@ class ScreenshotsService final : public Service {
   explicit ScreenshotsService(Folder folder);
 
   std::string_view name() const override { return "screenshots"; }
-  void setup(AppHandle& app) override { app_ = &app; }
-  bool handle(const std::string& command, CommandCall& call, const GrantedScopes& scopes) override;
+  void declare(ModuleCommands& commands) override;
 
  private:
-  CommandMap commands_;
   Folder folder_;
-  AppHandle* app_ = nullptr;
 };
 
 std::unique_ptr<Service> make_screenshots_service();

@@ -2,26 +2,25 @@
 // answers the not-supported error, and a command outside the list is one it does not have.
 #pragma once
 
-#include <initializer_list>
-#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/service.hpp"
-#include "shell/services/service_args.hpp"
 
 namespace ovra::shell {
 
 class UnsupportedService final : public Service {
  public:
-  UnsupportedService(std::string name, std::initializer_list<std::string_view> commands);
+  UnsupportedService(std::string name, std::vector<std::string_view> commands)
+      : name_(std::move(name)), commands_(std::move(commands)) {}
 
   std::string_view name() const override { return name_; }
-  bool handle(const std::string& command, CommandCall& call, const GrantedScopes& scopes) override;
+  void declare(ModuleCommands& commands) override { commands.unsupported(commands_); }
 
  private:
   std::string name_;
-  CommandMap commands_;
+  std::vector<std::string_view> commands_;
 };
 
 }  // namespace ovra::shell

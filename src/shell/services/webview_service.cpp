@@ -1,15 +1,16 @@
 #include "shell/services/webview_service.hpp"
 
+#include "shell/services/service_args.hpp"
 #include "shell/services/window_support.hpp"
 #include "shell/webkit_window.hpp"
 
 namespace ovra::shell {
 
-WebviewService::WebviewService() : commands_("webview") {
+void WebviewService::declare(ModuleCommands& commands) {
   // The page API names the web view by `label`; here it is its window's label.
-  const auto geometry = [this](std::string command, Json (*answer)(const GtkAllocation&, int scale)) {
-    commands_.on(std::move(command), [this, answer](CommandCall& call, const GrantedScopes&) {
-      auto target = target_window(*app_, call);
+  const auto geometry = [&commands](std::string_view command, Json (*answer)(const GtkAllocation&, int scale)) {
+    commands.on(command, [answer](AppHandle& app, CommandCall& call) {
+      auto target = target_window(app, call);
       if (!target) return call.responder.reject(target.error());
       GtkWidget* view = GTK_WIDGET((*target)->view());
       GtkAllocation area{};
@@ -22,21 +23,16 @@ WebviewService::WebviewService() : commands_("webview") {
   geometry("webview_size",
            [](const GtkAllocation& a, int scale) { return size_json(a.width * scale, a.height * scale); });
 
-  commands_.on("get_all_webviews", [this](CommandCall& call, const GrantedScopes&) {
+  commands.on("get_all_webviews", [](AppHandle& app, CommandCall& call) {
     Json views = Json::array();
     for (const auto& label : known_window_labels()) {
-      if (app_->window(label)) views.push_back({{"label", label}, {"windowLabel", label}});
+      if (app.window(label)) views.push_back({{"label", label}, {"windowLabel", label}});
     }
     call.responder.resolve(views);
   });
-  commands_.on("create_webview_window",
-               [this](CommandCall& call, const GrantedScopes&) { create_window_for(*app_, call); });
+  commands.on("create_webview_window", [](AppHandle& app, CommandCall& call) { create_window_for(app, call); });
   // The release build has no developer tools (WebKit's developer extras are off).
-  commands_.unsupported({"internal_toggle_devtools"});
-}
-
-bool WebviewService::handle(const std::string& command, CommandCall& call, const GrantedScopes& scopes) {
-  return commands_.run(command, call, scopes);
+  commands.unsupported({"internal_toggle_devtools"});
 }
 
 std::unique_ptr<Service> make_webview_service() { return std::make_unique<WebviewService>(); }

@@ -1,5 +1,6 @@
 #include "shell/services/window_service.hpp"
 
+#include "shell/services/service_args.hpp"
 #include "shell/services/window_support.hpp"
 #include "shell/webkit_window.hpp"
 
@@ -63,19 +64,19 @@ void toggle_maximize(const Native& w) {
 
 }  // namespace
 
-WindowService::WindowService() : commands_("window") {
+void WindowService::declare(ModuleCommands& commands) {
   // Each command acts on its target window and answers what `act` returns.
-  const auto on = [this](std::string command, auto act) {
-    commands_.on(std::move(command), [this, act](CommandCall& call, const GrantedScopes&) {
-      auto target = target_window(*app_, call);
+  const auto on = [&commands](std::string_view command, auto act) {
+    commands.on(command, [act](AppHandle& app, CommandCall& call) {
+      auto target = target_window(app, call);
       if (!target) return call.responder.reject(target.error());
       GtkWindow* gtk = (*target)->gtk_window();
       GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(gtk));
       call.responder.resolve(act(Native{*target, gtk, gdk, gtk_widget_get_scale_factor(GTK_WIDGET(gtk))}));
     });
   };
-  const auto action = [&on](std::string command, void (*act)(const Native&)) {
-    on(std::move(command), [act](const Native& w) {
+  const auto action = [&on](std::string_view command, void (*act)(const Native&)) {
+    on(command, [act](const Native& w) {
       act(w);
       return Json(nullptr);
     });
@@ -142,9 +143,8 @@ WindowService::WindowService() : commands_("window") {
   });
 
   // Queries of the desktop rather than of one window.
-  const auto desktop = [this](std::string command, auto answer) {
-    commands_.on(std::move(command),
-                 [answer](CommandCall& call, const GrantedScopes&) { answer(call, gdk_display_get_default()); });
+  const auto desktop = [&commands](std::string_view command, auto answer) {
+    commands.on(command, [answer](AppHandle&, CommandCall& call) { answer(call, gdk_display_get_default()); });
   };
   desktop("available_monitors",
           [](CommandCall& call, GdkDisplay* display) { call.responder.resolve(monitors_json(display)); });
@@ -176,18 +176,14 @@ WindowService::WindowService() : commands_("window") {
     const int scale = monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
     call.responder.resolve(position_json(x * scale, y * scale));
   });
-  commands_.on("get_all_windows", [this](CommandCall& call, const GrantedScopes&) {
+  commands.on("get_all_windows", [](AppHandle& app, CommandCall& call) {
     Json labels = Json::array();
     for (const auto& label : known_window_labels()) {
-      if (app_->window(label)) labels.push_back(label);
+      if (app.window(label)) labels.push_back(label);
     }
     call.responder.resolve(labels);
   });
-  commands_.on("create", [this](CommandCall& call, const GrantedScopes&) { create_window_for(*app_, call); });
-}
-
-bool WindowService::handle(const std::string& command, CommandCall& call, const GrantedScopes& scopes) {
-  return commands_.run(command, call, scopes);
+  commands.on("create", [](AppHandle& app, CommandCall& call) { create_window_for(app, call); });
 }
 
 std::unique_ptr<Service> make_window_service() { return std::make_unique<WindowService>(); }

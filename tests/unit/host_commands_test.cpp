@@ -1,4 +1,4 @@
-#include "app/command_table.hpp"
+#include "app/host_commands.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,14 @@ namespace ovra::app {
 namespace {
 
 using shell::CommandCall;
+using shell::CommandMode;
 using shell::ReplyValue;
+
+shell::CommandRegistry host_commands() {
+  shell::CommandRegistry commands;
+  declare_host_commands(commands);
+  return commands;
+}
 
 struct Outcome {
   bool taken = false;
@@ -28,7 +35,9 @@ Outcome call(testing::FakeApp& app, std::string name, shell::Payload payload) {
   if (auto* json = std::get_if<Json>(&payload)) call.json_text = json->dump();
   call.payload = std::move(payload);
   call.responder = shell::Responder([reply](ReplyValue value) { *reply = std::move(value); });
-  outcome.taken = invoke_handler(app, call);
+  const auto commands = host_commands();
+  outcome.taken = commands.find(call.name) != nullptr;
+  commands.run(app, std::move(call));
   app.drain();
   outcome.reply = *reply;
   return outcome;
@@ -38,28 +47,26 @@ std::string error_of(const Outcome& outcome) {
   return outcome.reply && outcome.reply->kind == ReplyValue::Kind::error ? outcome.reply->error : "<no error>";
 }
 
-TEST(CommandTable, HoldsTheTwentySixCommandsOrderedByLength) {
-  auto table = command_table();
-  ASSERT_EQ(table.size(), 26u);
-  for (std::size_t i = 1; i < table.size(); ++i) {
-    EXPECT_LE(table[i - 1].name.size(), table[i].name.size()) << table[i].name;
-  }
+TEST(HostCommands, AreTwentySixOfWhichTheEightOverlayShowsAndHidesRunOnTheWorkerPool) {
+  const auto commands = host_commands();
+  const auto names = commands.names();
+  ASSERT_EQ(names.size(), 26u);
   std::size_t async = 0;
-  for (const auto& entry : table) async += entry.mode == CommandMode::async;
+  for (const auto& name : names) async += commands.find(name)->mode == CommandMode::async;
   EXPECT_EQ(async, 8u);
 }
 
-TEST(CommandTable, NamesThatAreNotCommandsAreLeftToTheShell) {
+TEST(HostCommands, NamesThatAreNotCommandsAreNotFound) {
   testing::FakeApp app;
-  for (std::string name : {"", "gree", "Greet", "greet ", "load_config ", "LOAD_CONFIG", "reregister_global_hotkeys_",
-                           "plugin:event|emit", "load-config"}) {
+  for (std::string name :
+       {"", "gree", "Greet", "greet ", "load_config ", "LOAD_CONFIG", "reregister_global_hotkeys_", "load-config"}) {
     Outcome outcome = call(app, name, Json::object());
     EXPECT_FALSE(outcome.taken) << name;
-    EXPECT_FALSE(outcome.reply) << name;
+    EXPECT_EQ(error_of(outcome), "Command " + name + " not found");
   }
 }
 
-TEST(CommandTable, EveryCommandIsTakenAndAnsweredOnce) {
+TEST(HostCommands, EveryCommandIsTakenAndAnsweredOnce) {
   // The cursor and pointer commands must not touch a desktop the tests happen to run on.
   const char* display = std::getenv("DISPLAY");
   const std::string saved_display = display ? display : "";
@@ -67,10 +74,10 @@ TEST(CommandTable, EveryCommandIsTakenAndAnsweredOnce) {
   testing::FakeApp app;
   app.state.manage(overlay::overlay_state_name, std::make_shared<overlay::OverlayState>());
   app.add_window("main");
-  for (const auto& entry : command_table()) {
-    Outcome outcome = call(app, std::string(entry.name), Json::object());
-    EXPECT_TRUE(outcome.taken) << entry.name;
-    EXPECT_TRUE(outcome.reply.has_value()) << entry.name;
+  for (const auto& name : host_commands().names()) {
+    Outcome outcome = call(app, name, Json::object());
+    EXPECT_TRUE(outcome.taken) << name;
+    EXPECT_TRUE(outcome.reply.has_value()) << name;
   }
   if (display) setenv("DISPLAY", saved_display.c_str(), 1);
 }
@@ -81,7 +88,7 @@ struct ArgumentCase {
   std::string expected;
 };
 
-TEST(CommandTable, ArgumentFailuresNameTheKeyAndTheCommand) {
+TEST(HostCommands, ArgumentFailuresNameTheKeyAndTheCommand) {
   const std::vector<ArgumentCase> cases = {
       {"greet", Json::object(), "invalid args `name` for command `greet`: command greet missing required key name"},
       {"greet", Json{{"name", 5}},
@@ -116,7 +123,7 @@ TEST(CommandTable, ArgumentFailuresNameTheKeyAndTheCommand) {
   }
 }
 
-TEST(CommandTable, RepeatedKeysInsideARecordAreRefused) {
+TEST(HostCommands, RepeatedKeysInsideARecordAreRefused) {
   testing::FakeApp app;
   CommandCall repeated;
   auto reply = std::make_shared<std::optional<ReplyValue>>();
@@ -124,12 +131,12 @@ TEST(CommandTable, RepeatedKeysInsideARecordAreRefused) {
   repeated.json_text = R"({"req":{"ask":"Alt+A","ask":"Alt+B"}})";
   repeated.payload = Json::parse(repeated.json_text);
   repeated.responder = shell::Responder([reply](ReplyValue value) { *reply = std::move(value); });
-  ASSERT_TRUE(invoke_handler(app, repeated));
+  host_commands().run(app, std::move(repeated));
   ASSERT_TRUE(reply->has_value());
   EXPECT_EQ((*reply)->error, "invalid args `req` for command `reregister_global_hotkeys`: duplicate field `ask`");
 }
 
-TEST(CommandTable, CompleteCommandsAnswerTheirFixedForms) {
+TEST(HostCommands, CompleteCommandsAnswerTheirFixedForms) {
   testing::FakeApp app;
   auto greeting = call(app, "greet", Json{{"name", "Ada"}});
   ASSERT_TRUE(greeting.reply);
@@ -140,7 +147,7 @@ TEST(CommandTable, CompleteCommandsAnswerTheirFixedForms) {
   for (int i = 0; i < 2; ++i) EXPECT_NE(error_of(call(app, "test_capture", Json::object())), "<no error>");
 }
 
-TEST(CommandTable, MinimizeToTrayHidesTheCallingWindow) {
+TEST(HostCommands, MinimizeToTrayHidesTheCallingWindow) {
   testing::FakeApp app;
   auto& main = app.add_window("main");
   auto outcome = call(app, "minimize_to_tray", Json::object());
@@ -148,7 +155,7 @@ TEST(CommandTable, MinimizeToTrayHidesTheCallingWindow) {
   EXPECT_FALSE(main.visible);
 }
 
-TEST(CommandTable, AsyncCommandsRunOnTheWorkerPool) {
+TEST(HostCommands, AsyncCommandsRunOnTheWorkerPool) {
   testing::FakeApp app;
   app.state.manage(overlay::overlay_state_name, std::make_shared<overlay::OverlayState>());
   CommandCall show;
@@ -156,7 +163,7 @@ TEST(CommandTable, AsyncCommandsRunOnTheWorkerPool) {
   show.payload = Json::object();
   bool answered = false;
   show.responder = shell::Responder([&](ReplyValue) { answered = true; });
-  ASSERT_TRUE(invoke_handler(app, show));
+  host_commands().run(app, std::move(show));
   EXPECT_EQ(app.tasks.size(), 1u);
   EXPECT_FALSE(answered);
   app.drain();

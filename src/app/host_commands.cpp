@@ -1,6 +1,5 @@
-#include "app/command_table.hpp"
+#include "app/host_commands.hpp"
 
-#include <array>
 #include <cstdio>
 
 #include "ask/ask_hotkey.hpp"
@@ -99,54 +98,36 @@ void update_question_input(AppHandle&, CommandCall& call) {
   answer(call, settings::update_question_input(*value));
 }
 
-using enum CommandMode;
-
-constexpr std::array<CommandEntry, 26> table{{
-    {"greet", sync, greet},
-    {"test_popup", sync, test_popup},
-    {"load_config", sync, load_config},
-    {"save_config", sync, save_config},
-    {"track_event", sync, track_event},
-    {"test_capture", sync, test_capture},
-    {"debug_config", sync, debug_config},
-    {"minimize_to_tray", sync, minimize_to_tray},
-    {"unreadable_config", sync, unreadable_config},
-    {"request_permissions", sync, request_permissions},
-    {"stop_recording_mode", sync, overlay::stop_recording_mode},
-    {"get_cursor_position", sync, overlay::get_cursor_position},
-    {"show_response_popup", async, overlay::show_response_popup},
-    {"hide_response_popup", async, overlay::hide_response_popup},
-    {"show_input_textarea", async, overlay::show_input_textarea},
-    {"hide_input_textarea", async, overlay::hide_input_textarea},
-    {"read_file_as_base64", sync, read_file_as_base64},
-    {"start_recording_mode", sync, overlay::start_recording_mode},
-    {"show_loading_spinner", async, overlay::show_loading_spinner},
-    {"hide_loading_spinner", async, overlay::hide_loading_spinner},
-    {"show_listening_popup", async, overlay::show_listening_popup},
-    {"hide_listening_popup", async, overlay::hide_listening_popup},
-    {"get_autostart_enabled", sync, desktop::get_autostart_enabled},
-    {"set_autostart_enabled", sync, desktop::set_autostart_enabled},
-    {"update_question_input", sync, update_question_input},
-    {"reregister_global_hotkeys", sync, ask::reregister_global_hotkeys},
-}};
-
 }  // namespace
 
-std::span<const CommandEntry> command_table() { return table; }
-
-bool invoke_handler(AppHandle& app, CommandCall& call) {
-  const std::size_t length = call.name.size();
-  if (length < 5 || length > 25) return false;
-  for (const auto& entry : table) {
-    if (entry.name.size() != length || entry.name != call.name) continue;
-    if (entry.mode == sync) {
-      entry.body(app, call);
-    } else {
-      app.spawn([&app, body = entry.body, call]() mutable { body(app, call); });
-    }
-    return true;
-  }
-  return false;
+void declare_host_commands(shell::CommandRegistry& commands) {
+  using enum shell::CommandMode;
+  commands.on("greet", greet)
+      .on("test_popup", test_popup)
+      .on("load_config", load_config)
+      .on("save_config", save_config)
+      .on("track_event", track_event)
+      .on("test_capture", test_capture)
+      .on("debug_config", debug_config)
+      .on("minimize_to_tray", minimize_to_tray)
+      .on("unreadable_config", unreadable_config)
+      .on("request_permissions", request_permissions)
+      .on("stop_recording_mode", overlay::stop_recording_mode)
+      .on("get_cursor_position", overlay::get_cursor_position)
+      .on("show_response_popup", overlay::show_response_popup, async)
+      .on("hide_response_popup", overlay::hide_response_popup, async)
+      .on("show_input_textarea", overlay::show_input_textarea, async)
+      .on("hide_input_textarea", overlay::hide_input_textarea, async)
+      .on("read_file_as_base64", read_file_as_base64)
+      .on("start_recording_mode", overlay::start_recording_mode)
+      .on("show_loading_spinner", overlay::show_loading_spinner, async)
+      .on("hide_loading_spinner", overlay::hide_loading_spinner, async)
+      .on("show_listening_popup", overlay::show_listening_popup, async)
+      .on("hide_listening_popup", overlay::hide_listening_popup, async)
+      .on("get_autostart_enabled", desktop::get_autostart_enabled)
+      .on("set_autostart_enabled", desktop::set_autostart_enabled)
+      .on("update_question_input", update_question_input)
+      .on("reregister_global_hotkeys", ask::reregister_global_hotkeys);
 }
 
 }  // namespace ovra::app
