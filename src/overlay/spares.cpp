@@ -1,10 +1,22 @@
 #include "overlay/spares.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
+#include "overlay/main_timer.hpp"
+
 namespace ovra::overlay {
 namespace {
+
+using namespace std::chrono_literals;
+
+// Past the card's 200 ms entry animation: the spares' pages load in the web process that draws it.
+constexpr auto after_card_entry = 400ms;
+
+bool opened_by_hotkey(const OverlayKind& kind) {
+  return kind.label == input_textarea.label || kind.label == listening_popup.label;
+}
 
 Result<void> build(shell::AppHandle& app, const OverlayKind& kind) {
   // Placed beside the pointer when it is taken.
@@ -22,9 +34,15 @@ void keep_spare(shell::AppHandle& app, const OverlayKind& kind) {
 }
 
 void keep_spares(shell::AppHandle& app) {
-  for (const OverlayKind* kind : {&input_textarea, &response_popup, &listening_popup, &loading_spinner}) {
-    keep_spare(app, *kind);
-  }
+  for (const OverlayKind* kind : {&input_textarea, &listening_popup}) keep_spare(app, *kind);
+}
+
+void keep_spares_for_question(shell::AppHandle& app, shell::Window& card) {
+  card.when_mapped([&app] {
+    after(after_card_entry, [&app] {
+      for (const OverlayKind* kind : {&loading_spinner, &response_popup}) keep_spare(app, *kind);
+    });
+  });
 }
 
 Result<shell::Window*> take_spare(shell::AppHandle& app, const OverlayKind& kind) {
@@ -35,8 +53,10 @@ Result<shell::Window*> take_spare(shell::AppHandle& app, const OverlayKind& kind
   }
   shell::Window* window = app.adopt_spare(label);
   if (!window) return fail("the spare window of `" + label + "` could not be taken");
-  // Out of the destroy signal first: a new window is not built while another is being torn down.
-  window->when_destroyed([&app, &kind] { app.run_on_main([&app, &kind] { keep_spare(app, kind); }); });
+  if (opened_by_hotkey(kind)) {
+    // Out of the destroy signal first: a new window is not built while another is being torn down.
+    window->when_destroyed([&app, &kind] { app.run_on_main([&app, &kind] { keep_spare(app, kind); }); });
+  }
   return window;
 }
 

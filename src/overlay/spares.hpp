@@ -1,6 +1,8 @@
-// Overlay windows built ahead of their use, one spare per overlay, so that a show only places,
-// maps and focuses a window whose page is loaded already. A spare that was shown is never shown
-// again: the next one is built once the shown window has gone.
+// Overlay windows built ahead of their use, so that a show only places, maps and focuses a window
+// whose page is loaded already. The cards the hotkey opens (input, listening) always keep one
+// spare; the spinner and the popup get theirs once such a card is on screen, as only a question
+// needs them and each costs the shared web process a page. A spare that was shown is never shown
+// again: the next card's spare is built once the shown window has gone.
 #pragma once
 
 #include "base/result.hpp"
@@ -12,11 +14,16 @@ namespace ovra::overlay {
 // Main thread. Builds the kind's spare unless it has one or a window of its label is open.
 void keep_spare(shell::AppHandle& app, const OverlayKind& kind);
 
-// Main thread. A spare for each of the four overlays.
+// Main thread. A spare for each card the hotkey opens.
 void keep_spares(shell::AppHandle& app);
 
+// Main thread. Spares for the spinner and the popup once `card`, just shown, is mapped and past
+// its entry: built earlier, they would hold up the card's own first frames.
+void keep_spares_for_question(shell::AppHandle& app, shell::Window& card);
+
 // Main thread. The kind's spare, built at once when none is ready, as the window of its label,
-// still hidden; its successor is built once it is destroyed. Fails while the label is taken.
+// still hidden; a hotkey card's successor is built once it is destroyed. Fails while the label is
+// taken.
 Result<shell::Window*> take_spare(shell::AppHandle& app, const OverlayKind& kind);
 
 }  // namespace ovra::overlay

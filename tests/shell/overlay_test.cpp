@@ -67,26 +67,58 @@ TEST(OverlayWindows, OpenBesideThePointerFollowItAndTakeTheFocusExceptTheSpinner
   });
 }
 
-TEST(OverlayWindows, EachShowTakesASpareBuiltAheadAndTheNextIsBuiltOnceItHasGone) {
+// Opens `overlay` and returns its window once viewable: never the window of an earlier show.
+unsigned long open_taken_spare(Scenario& s, const Overlay& overlay, unsigned long earlier) {
+  const std::string label(overlay.kind.label);
+  s.call(overlay.show);
+  unsigned long xid = 0;
+  EXPECT_TRUE(eventually([&] { return (xid = s.xid(label)) && s.geometry(xid).viewable; }));
+  EXPECT_NE(xid, earlier);
+  return xid;
+}
+
+void close_shown(Scenario& s, const Overlay& overlay) {
+  s.call(overlay.hide);
+  EXPECT_TRUE(eventually([&] { return !s.exists(std::string(overlay.kind.label)); }));
+}
+
+TEST(OverlayWindows, HotkeyCardsShowASpareBuiltAheadAndTheNextIsBuiltOnceItHasGone) {
   WindowManager window_manager;
   run_overlay_scenario([](Scenario& s) {
-    for (const Overlay& overlay : overlays) {
+    for (const Overlay& overlay : {overlays[0], overlays[2]}) {
       const std::string label(overlay.kind.label);
       SCOPED_TRACE(label);
       ASSERT_TRUE(eventually([&] { return s.has_spare(label); }));
       EXPECT_FALSE(s.exists(label));  // a spare answers no look-up of its label
       unsigned long shown = 0;
       for (int open = 0; open < 2; ++open) {
-        s.call(overlay.show);
-        unsigned long xid = 0;
-        ASSERT_TRUE(eventually([&] { return (xid = s.xid(label)) && s.geometry(xid).viewable; }));
-        EXPECT_NE(xid, shown);  // never the window of an earlier show
-        shown = xid;
+        shown = open_taken_spare(s, overlay, shown);
         EXPECT_FALSE(s.has_spare(label));  // the next waits until this one has gone
-        s.call(overlay.hide);
-        ASSERT_TRUE(eventually([&] { return !s.exists(label); }));
+        close_shown(s, overlay);
         EXPECT_TRUE(eventually([&] { return s.has_spare(label); }));
       }
+    }
+  });
+}
+
+TEST(OverlayWindows, SpinnerAndPopupSparesAreBuiltOnceAHotkeyCardIsShownAndNotReplacedAfterUse) {
+  WindowManager window_manager;
+  run_overlay_scenario([](Scenario& s) {
+    const Overlay question_windows[] = {overlays[1], overlays[3]};
+    ASSERT_TRUE(eventually([&] { return s.has_spare("input-textarea"); }));
+    for (const Overlay& overlay : question_windows) EXPECT_FALSE(s.has_spare(std::string(overlay.kind.label)));
+    for (const Overlay& card : {overlays[0], overlays[2]}) {
+      SCOPED_TRACE(std::string(card.kind.label));
+      open_taken_spare(s, card, 0);
+      for (const Overlay& overlay : question_windows) {
+        const std::string label(overlay.kind.label);
+        SCOPED_TRACE(label);
+        EXPECT_TRUE(eventually([&] { return s.has_spare(label); }));
+        open_taken_spare(s, overlay, 0);
+        close_shown(s, overlay);
+        EXPECT_FALSE(s.has_spare(label));
+      }
+      close_shown(s, card);
     }
   });
 }
