@@ -1,4 +1,5 @@
 import { Activity, StrictMode, type ReactNode } from 'react';
+import { flushSync } from 'react-dom';
 import { createRoot, type Root } from 'react-dom/client';
 import { internals } from '../lib/internals';
 
@@ -29,6 +30,8 @@ export function mountPage(rootId: string, page: ReactNode): Root {
  * Like `mountPage`, for a page that takes what it reads at start as `start`: built ahead, it is
  * rendered hidden at once from `ahead`, so the show only hands it the fresh reads and reveals it.
  * Hidden, it runs no effect: its listeners, calls, timers and focus start when it is revealed.
+ * The reveal is committed at once: a scheduled one would wait behind the work the web process
+ * does for the window just mapped, and miss its first frames.
  */
 export function mountPreparedPage<Start>(
   rootId: string,
@@ -48,6 +51,6 @@ export function mountPreparedPage<Start>(
     return root;
   }
   render('hidden', ahead);
-  void internals().whenShown().then(() => render('visible', readStart()));
+  void internals().whenShown().then(() => flushSync(() => render('visible', readStart())));
   return root;
 }
