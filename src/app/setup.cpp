@@ -107,8 +107,14 @@ Result<void> setup_app(shell::AppHandle& app) {
   if (auto registered = ask::register_ask_hotkey(app, hotkey); !registered) {
     std::fprintf(stderr, "Failed to register global hotkeys: %s\n", registered.error().c_str());
   }
-  // Built once the main loop runs, after the main window has started loading its page.
-  app.run_on_main([&app] { overlay::keep_spares(app); });
+  // The spares' pages share the main page's web process and this thread: built once the main page
+  // runs (after its first call is answered), they no longer hold back its first paint.
+  auto build_spares = [&app] { app.run_on_main([&app] { overlay::keep_spares(app); }); };
+  if (shell::Window* main = app.window("main")) {
+    main->when_page_calls(build_spares);
+  } else {
+    build_spares();
+  }
   return {};
 }
 

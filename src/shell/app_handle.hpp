@@ -54,6 +54,8 @@ class Window {
   virtual void on_close_request(std::function<bool()> handler) = 0;
   // Runs once the X server shows the window (mapped and viewable); at once when it already is.
   virtual void when_mapped(std::function<void()> job) = 0;
+  // Runs once the window's page first calls the host, its scripts running; at once when it has.
+  virtual void when_page_calls(std::function<void()> job) = 0;
   // Runs as the window is destroyed, while its label is still taken.
   virtual void when_destroyed(std::function<void()> job) = 0;
 };

@@ -315,6 +315,7 @@ void WebKitApplication::handle_ipc(WebKitURISchemeRequest* request) {
 
   auto body = read_body(request);
   if (!body) return refuse(request, body.error().c_str());
+  window->page_called();
 
   CommandCall call;
   call.name = command_name_of(webkit_uri_scheme_request_get_path(request));

@@ -164,6 +164,16 @@ void WebKitWindow::when_mapped(std::function<void()> job) {
   mapped_jobs_.push_back(std::move(job));
 }
 
+void WebKitWindow::when_page_calls(std::function<void()> job) {
+  if (page_has_called_) return job();
+  first_call_jobs_.push_back(std::move(job));
+}
+
+void WebKitWindow::page_called() {
+  if (std::exchange(page_has_called_, true)) return;
+  run_jobs(std::exchange(first_call_jobs_, {}), label_);
+}
+
 void WebKitWindow::when_destroyed(std::function<void()> job) { destroyed_jobs_.push_back(std::move(job)); }
 
 gboolean WebKitWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {

@@ -50,6 +50,9 @@ class WebKitWindow final : public Window {
   void eval(const std::string& script) override;
   void on_close_request(std::function<bool()> handler) override;
   void when_mapped(std::function<void()> job) override;
+  void when_page_calls(std::function<void()> job) override;
+  // The bridge's note of each call from this window's page.
+  void page_called();
   void when_destroyed(std::function<void()> job) override;
 
   WebKitWebView* view() const { return view_; }
@@ -73,6 +76,8 @@ class WebKitWindow final : public Window {
   GObjectPtr<WebKitUserContentManager> content_;
   std::function<bool()> close_request_;
   std::vector<std::function<void()>> mapped_jobs_;
+  std::vector<std::function<void()>> first_call_jobs_;
+  bool page_has_called_ = false;
   std::vector<std::function<void()>> destroyed_jobs_;
   Hooks hooks_;
   bool destroyed_ = false;

@@ -35,6 +35,7 @@ class FakeWindow final : public shell::Window {
   void eval(const std::string& script) override { scripts.push_back(script); }
   void on_close_request(std::function<bool()> handler) override { close_request = std::move(handler); }
   void when_mapped(std::function<void()> job) override { mapped_jobs.push_back(std::move(job)); }
+  void when_page_calls(std::function<void()> job) override { job(); }
   void when_destroyed(std::function<void()> job) override { destroyed_jobs.push_back(std::move(job)); }
 
   bool visible = true, focused = false, minimized = false, closed = false;

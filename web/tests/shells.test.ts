@@ -63,7 +63,7 @@ describe('source shells', () => {
     const scripts = [...doc.querySelectorAll('script')];
     expect(scripts.map((s) => [s.type, s.getAttribute('src')])).toEqual([['module', `/src/pages/${shell.page}/main.tsx`]]);
     const script = readFileSync(join(web, 'src/pages', shell.page, 'main.tsx'), 'utf8');
-    expect(script).toContain(`mountPage('${shell.rootId}'`);
+    expect(script).toMatch(new RegExp(`mount(Prepared)?Page\\('${shell.rootId}'`));
     expect(script).toContain("import '../../styles/app.css';");
   });
 });

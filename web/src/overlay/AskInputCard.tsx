@@ -67,7 +67,13 @@ export function AskInputCard({
   const light = isLight(theme);
   const dim = (dark: string, lightLook: string) => (light ? lightLook : dark);
   return (
-    <OverlayCard theme={theme} className="flex max-h-screen w-[340px] flex-col" onMouseDown={focus} data-testid="input-card">
+    <OverlayCard
+      theme={theme}
+      entry="animate-card-enter-quick"
+      className="flex max-h-screen w-[340px] flex-col"
+      onMouseDown={focus}
+      data-testid="input-card"
+    >
       {surfaceError && (
         <div
           role="alert"

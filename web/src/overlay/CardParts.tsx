@@ -13,6 +13,7 @@ export function OverlayCard({
   style,
   lightCorners = "rounded-[32px]",
   glow = "bg-zelt-blue/10",
+  entry = "animate-card-enter",
   ...rest
 }: {
   theme: string;
@@ -22,6 +23,7 @@ export function OverlayCard({
   style?: CSSProperties;
   lightCorners?: "rounded-[32px]" | "rounded-xl";
   glow?: "bg-zelt-blue/10" | "bg-zelt-blue/5";
+  entry?: "animate-card-enter" | "animate-card-enter-quick";
   ref?: Ref<HTMLDivElement>;
   id?: string;
   tabIndex?: number;
@@ -33,7 +35,7 @@ export function OverlayCard({
     ? `relative overflow-hidden ${lightCorners} border-2 border-black/10 bg-white/90 shadow-[0_8px_32px_rgba(0,0,0,0.12)]`
     : "vantri-card";
   return (
-    <div ref={ref} style={style} {...rest} className={`${surface} animate-card-enter origin-top-left outline-none ${className}`}>
+    <div ref={ref} style={style} {...rest} className={`${surface} ${entry} origin-top-left outline-none ${className}`}>
       {isLight(theme) && <Glow tint={glow} />}
       {children}
     </div>

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { emit } from "../lib/event";
-import { InputApp } from "./InputApp";
+import { InputApp, readInputStart } from "./InputApp";
 import { deliver, press, settle, startHost, type Keys, type PageHost } from "./pageTest";
 
 vi.mock("../lib/core", () => ({ invoke: vi.fn() }));
@@ -11,7 +11,7 @@ let host: PageHost;
 
 async function open(config: unknown = { screenshotHotkey: "Tab" }) {
   host = startHost(config);
-  render(<InputApp />);
+  render(<InputApp start={readInputStart()} />);
   await settle();
 }
 
@@ -94,7 +94,7 @@ describe("input card keys", () => {
       if (answer) throw answer;
       return null;
     };
-    render(<InputApp />);
+    render(<InputApp start={readInputStart()} />);
     await settle();
     press("Tab");
     await settle();

@@ -22,14 +22,29 @@ async function send(name: "input-submit" | "input-cancel", payload: { text: stri
   }
 }
 
-export function InputApp() {
+/** What the card reads as its page starts; the reply context and the surface record are taken, once. */
+export interface InputStart {
+  theme: string;
+  replyingTo: string | null;
+  surfaceError: string | null;
+}
+
+export function readInputStart(): InputStart {
+  return {
+    theme: readStoredTheme(),
+    replyingTo: takeReplyContext("[InputApp]"),
+    surfaceError: takeInputSurfaceError(),
+  };
+}
+
+export function InputApp({ start }: { start: InputStart }) {
   const [isOpen, setIsOpen] = useState(true);
-  const [theme] = useState(readStoredTheme);
-  const [replyingTo] = useState(() => takeReplyContext("[InputApp]"));
-  const [surfaceError, setSurfaceError] = useState(takeInputSurfaceError);
+  const { theme, replyingTo } = start;
+  const [blocked, setBlocked] = useState<string | null>(null);
+  const surfaceError = blocked ?? start.surfaceError;
 
   useOverlayEvent("input-switch-blocked", (payload) => {
-    if (typeof payload?.message === "string" && payload.message.trim() !== "") setSurfaceError(payload.message);
+    if (typeof payload?.message === "string" && payload.message.trim() !== "") setBlocked(payload.message);
   });
   useFocusHook(focusTextArea);
   useKeptFocus(focusTextArea, [150]);

@@ -1,5 +1,7 @@
 import '../../styles/app.css';
-import { InputApp } from '../../overlay/InputApp';
-import { mountPage } from '../mount';
+import { InputApp, readInputStart, type InputStart } from '../../overlay/InputApp';
+import { mountPreparedPage } from '../mount';
 
-mountPage('input-root', <InputApp />);
+const ahead: InputStart = { theme: 'dark', replyingTo: null, surfaceError: null };
+
+mountPreparedPage('input-root', readInputStart, ahead, (start) => <InputApp start={start} />);
