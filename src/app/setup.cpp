@@ -108,7 +108,7 @@ Result<void> setup_app(shell::AppHandle& app) {
     std::fprintf(stderr, "Failed to register global hotkeys: %s\n", registered.error().c_str());
   }
   // The spares' pages share the main page's web process and this thread: built once the main page
-  // runs (after its first call is answered), they no longer hold back its first paint.
+  // runs (on the turn after its first host call), they no longer hold back its first paint.
   auto build_spares = [&app] { app.run_on_main([&app] { overlay::keep_spares(app); }); };
   if (shell::Window* main = app.window("main")) {
     main->when_page_calls(build_spares);

@@ -11,7 +11,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Past the card's 200 ms entry animation: the spares' pages load in the web process that draws it.
+// Past the hotkey cards' entry animations (0.12 s input, 0.2 s listening): the spares' pages load in
+// the web process that draws them.
 constexpr auto after_card_entry = 400ms;
 
 bool opened_by_hotkey(const OverlayKind& kind) {

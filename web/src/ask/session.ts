@@ -82,12 +82,15 @@ export function loadSession(now: number = Date.now()): SessionContext {
       history: stored.history.filter(isHistoryEntry).slice(-HISTORY_LIMIT),
       startedAt: stored.startedAt,
     };
-    console.log("[useSessionContext] Loaded session from storage:", {
-      sessionId: session.sessionId,
-      goal: session.goal,
-      historyLength: session.history.length,
-      startedAt: session.startedAt,
-    });
+    console.log(
+      "[useSessionContext] Loaded session from storage:",
+      JSON.stringify({
+        sessionId: session.sessionId,
+        goal: session.goal,
+        historyLength: session.history.length,
+        startedAt: session.startedAt,
+      }),
+    );
     return session;
   } catch (error) {
     console.error("[useSessionContext] Error loading from storage:", error);

@@ -35,7 +35,7 @@ describe("speakAnswer", () => {
     const load = vi.fn(async () => speechModule());
     await speakAnswer(text, config, load);
     expect(load).not.toHaveBeenCalled();
-    expect(console.log).toHaveBeenCalledWith("[useAIStream] Skipping TTS:", expect.any(Object));
+    expect(console.log).toHaveBeenCalledWith("[useAIStream] Skipping TTS:", expect.any(String));
   });
 
   it("speaks the whole answer with the audio settings", async () => {

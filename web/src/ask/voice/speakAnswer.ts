@@ -25,13 +25,10 @@ export async function speakAnswer(
   const apiKey = config.audioApiKey ?? "";
   const hasText = text.trim() !== "";
   if (config.questionInput !== "audio" || !supported || !model || !apiKey || !hasText) {
-    console.log("[useAIStream] Skipping TTS:", {
-      provider,
-      supported,
-      hasModel: model !== "",
-      hasApiKey: apiKey !== "",
-      hasText,
-    });
+    console.log(
+      "[useAIStream] Skipping TTS:",
+      JSON.stringify({ provider, supported, hasModel: model !== "", hasApiKey: apiKey !== "", hasText }),
+    );
     return;
   }
   console.log("[useAIStream] Triggering TTS playback:", JSON.stringify({ provider, model, textLength: text.length }));

@@ -64,11 +64,10 @@ export async function textToSpeech(
   options: SpeechOptions,
   transport: SpeechTransport = {},
 ): Promise<Uint8Array> {
-  console.log("[TTS] Converting text to speech:", {
-    provider: options.provider,
-    model: options.model,
-    textLength: text.length,
-  });
+  console.log(
+    "[TTS] Converting text to speech:",
+    JSON.stringify({ provider: options.provider, model: options.model, textLength: text.length }),
+  );
   const { url, init } = speechRequest(text, options, transport.hosts ?? __OVRA_HOSTS__);
   return sendRequest(transport.fetch ?? hostFetch, url, init, audioBytes, {
     timeLimitMs: transport.timeLimitMs ?? SPEECH_TIME_LIMIT_MS,

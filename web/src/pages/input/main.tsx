@@ -1,7 +1,9 @@
 import '../../styles/app.css';
+import { readStoredTheme } from '../../components/theme';
 import { InputApp, readInputStart, type InputStart } from '../../overlay/InputApp';
 import { mountPreparedPage } from '../mount';
 
-const ahead: InputStart = { theme: 'dark', replyingTo: null, surfaceError: null };
+// The stored theme is read again at the show; read ahead too, the reveal rarely has to restyle.
+const ahead: InputStart = { theme: readStoredTheme(), replyingTo: null, surfaceError: null };
 
 mountPreparedPage('input-root', readInputStart, ahead, (start) => <InputApp start={start} />);
