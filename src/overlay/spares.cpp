@@ -1,5 +1,6 @@
 #include "overlay/spares.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -15,8 +16,21 @@ using namespace std::chrono_literals;
 // the web process that draws them.
 constexpr auto after_card_entry = 400ms;
 
+constexpr const OverlayKind* hotkey_cards[] = {&input_textarea, &listening_popup};
+constexpr const OverlayKind* question_windows[] = {&loading_spinner, &response_popup};
+
 bool opened_by_hotkey(const OverlayKind& kind) {
-  return kind.label == input_textarea.label || kind.label == listening_popup.label;
+  return std::ranges::any_of(hotkey_cards, [&](const OverlayKind* card) { return card->label == kind.label; });
+}
+
+// The spinner's and the popup's spares, once `card` is mapped and past its entry: built earlier,
+// they would hold up the card's own first frames.
+void keep_spares_for_question(shell::AppHandle& app, shell::Window& card) {
+  card.when_mapped([&app] {
+    after(after_card_entry, [&app] {
+      for (const OverlayKind* kind : question_windows) keep_spare(app, *kind);
+    });
+  });
 }
 
 Result<void> build(shell::AppHandle& app, const OverlayKind& kind) {
@@ -35,15 +49,7 @@ void keep_spare(shell::AppHandle& app, const OverlayKind& kind) {
 }
 
 void keep_spares(shell::AppHandle& app) {
-  for (const OverlayKind* kind : {&input_textarea, &listening_popup}) keep_spare(app, *kind);
-}
-
-void keep_spares_for_question(shell::AppHandle& app, shell::Window& card) {
-  card.when_mapped([&app] {
-    after(after_card_entry, [&app] {
-      for (const OverlayKind* kind : {&loading_spinner, &response_popup}) keep_spare(app, *kind);
-    });
-  });
+  for (const OverlayKind* kind : hotkey_cards) keep_spare(app, *kind);
 }
 
 Result<shell::Window*> take_spare(shell::AppHandle& app, const OverlayKind& kind) {
@@ -57,6 +63,7 @@ Result<shell::Window*> take_spare(shell::AppHandle& app, const OverlayKind& kind
   if (opened_by_hotkey(kind)) {
     // Out of the destroy signal first: a new window is not built while another is being torn down.
     window->when_destroyed([&app, &kind] { app.run_on_main([&app, &kind] { keep_spare(app, kind); }); });
+    keep_spares_for_question(app, *window);
   }
   return window;
 }

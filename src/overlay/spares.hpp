@@ -17,13 +17,9 @@ void keep_spare(shell::AppHandle& app, const OverlayKind& kind);
 // Main thread. A spare for each card the hotkey opens.
 void keep_spares(shell::AppHandle& app);
 
-// Main thread. Spares for the spinner and the popup once `card`, just shown, is mapped and past
-// its entry: built earlier, they would hold up the card's own first frames.
-void keep_spares_for_question(shell::AppHandle& app, shell::Window& card);
-
 // Main thread. The kind's spare, built at once when none is ready, as the window of its label,
-// still hidden; a hotkey card's successor is built once it is destroyed. Fails while the label is
-// taken.
+// still hidden; a hotkey card's successor is built once it is destroyed, and the spinner's and the
+// popup's spares once it is mapped and past its entry. Fails while the label is taken.
 Result<shell::Window*> take_spare(shell::AppHandle& app, const OverlayKind& kind);
 
 }  // namespace ovra::overlay

@@ -106,9 +106,6 @@ void build(const ShowPtr& show) {
   auto focus_busy = std::make_shared<bool>(kind.takes_focus);
   start_follow_loop(app, kind, (*window)->native_id(), show->generation, focus_busy);
   if (kind.takes_focus) focus_once_shown(show, **window, focus_busy);
-  if (kind.label == input_textarea.label || kind.label == listening_popup.label) {
-    keep_spares_for_question(app, **window);
-  }
 }
 
 }  // namespace
