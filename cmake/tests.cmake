@@ -46,6 +46,9 @@ gtest_discover_tests(ovra_shell_tests
 # What scripts/setup decides about Node.js, against fake node and uname binaries.
 add_test(NAME setup.node_plan COMMAND bash ${CMAKE_SOURCE_DIR}/tests/setup/node_plan_test.sh)
 set_tests_properties(setup.node_plan PROPERTIES TIMEOUT ${OVRA_TEST_HANG_GUARD} LABELS unit)
+# Which Debian packages scripts/setup chooses on Debian 12 and 13, against a fake apt-cache and clang.
+add_test(NAME setup.package_plan COMMAND bash ${CMAKE_SOURCE_DIR}/tests/setup/package_plan_test.sh)
+set_tests_properties(setup.package_plan PROPERTIES TIMEOUT ${OVRA_TEST_HANG_GUARD} LABELS unit)
 
 # The installed launcher, for prefixes plain and holding reserved characters.
 add_test(NAME install.launcher
