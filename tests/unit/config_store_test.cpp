@@ -341,30 +341,34 @@ namespace ovra::settings {
 namespace {
 
 // Saves killed at random moments: the file stays whole, and nothing else stays in the folder,
-// where a copy of a key would hide.
+// where a copy of a key would hide. Each kill falls at a random point of one save, timed by the
+// save before it, so the kills cover a whole save however slow the machine is.
 TEST_F(ConfigStore, KilledSavesLeaveOnlyTheSettingsFile) {
   ASSERT_TRUE(save_config(sample("key-before")).ok());
   std::mt19937 random(std::random_device{}());
-  std::uniform_int_distribution<int> moment_us(0, 2000);
-  for (int kill = 0; kill < 100; ++kill) {
-    int saving[2];
-    ASSERT_EQ(::pipe(saving), 0);
+  std::uniform_real_distribution<double> phase(0.0, 1.0);
+  for (int kill = 0; kill < 30; ++kill) {
+    int saved[2];
+    ASSERT_EQ(::pipe(saved), 0);
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::dup2(::open("/dev/null", O_WRONLY), STDOUT_FILENO);
-      (void)save_config(sample("key-0"));
-      if (::write(saving[1], "x", 1) != 1) ::_exit(1);
-      for (int n = 1;; ++n) (void)save_config(sample("key-" + std::to_string(n)));
+      for (int n = 0;; ++n) {
+        (void)save_config(sample("key-" + std::to_string(n)));
+        if (::write(saved[1], "x", 1) != 1) ::_exit(1);
+      }
     }
-    ::close(saving[1]);
-    // The kill falls inside the loop of saves, whatever the start of the child cost.
+    ::close(saved[1]);
     char byte;
-    ASSERT_EQ(::read(saving[0], &byte, 1), 1);
-    ::close(saving[0]);
-    std::this_thread::sleep_for(std::chrono::microseconds(moment_us(random)));
+    ASSERT_EQ(::read(saved[0], &byte, 1), 1);
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(::read(saved[0], &byte, 1), 1);
+    auto one_save = std::chrono::steady_clock::now() - started;
+    std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::nanoseconds>(one_save * phase(random)));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
+    ::close(saved[0]);
   }
   auto whole = parse_config_json(read_all(home.config_file()));
   ASSERT_TRUE(whole.ok()) << whole.error();
