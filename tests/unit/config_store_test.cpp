@@ -326,6 +326,8 @@ bool make_read_only(const fs::path& folder) {
          ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
 }
 
+void PrintTo(const FolderFault& fault, std::ostream* out) { *out << fault.name; }
+
 class ConfigStoreFolderFault : public ConfigStore, public testing::WithParamInterface<FolderFault> {};
 
 TEST_P(ConfigStoreFolderFault, TheSaveSaysWhyAndKeepsTheFile) {
