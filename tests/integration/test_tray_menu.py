@@ -52,9 +52,9 @@ class TrayMenu:
     def __init__(self, desktop, app):
         self.desktop = desktop
         self.app = app
-        self.icon = wait_until(self._find_icon, what="the tray icon embedded in trayer")
+        self.icon = wait_until(self.find_icon, what="the tray icon embedded in trayer")
 
-    def _find_icon(self):
+    def find_icon(self):
         # The icon is the application's window inside the panel, once trayer has embedded it.
         panels = self.desktop.find_windows("^panel$")
         if not panels:
