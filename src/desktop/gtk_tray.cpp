@@ -99,7 +99,7 @@ class GtkTray final : public Tray {
   StatusNotifierCallbacks item_callbacks() {
     return {.activate = [this] { click(MouseButton::left); },
             .secondary_activate = [this] { click(MouseButton::middle); },
-            .context_menu = [this] { menu_.pop_up_at_pointer(); },
+            .context_menu = [this](int x, int y) { menu_.pop_up(x, y); },
             // The watcher went away (a panel that quits or restarts): the XEmbed icon at once,
             // dropped again when a watcher takes the item back. A panel that restarts hosts
             // neither meanwhile, so waiting for it would only leave the user without an icon.

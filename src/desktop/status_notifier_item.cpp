@@ -163,18 +163,23 @@ struct StatusNotifierItem::Private {
     return value;
   }
 
-  static void on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant*,
-                             GDBusMethodInvocation* invocation, gpointer data) {
+  static void on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+                             GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
     auto* self = static_cast<Private*>(data);
     // Answered first: the handlers may show a window or a menu, and the host waits on the reply.
     g_dbus_method_invocation_return_value(invocation, nullptr);
     const std::string_view name = method;
-    const std::function<void()>* handler = name == "Activate"            ? &self->callbacks.activate
-                                           : name == "SecondaryActivate" ? &self->callbacks.secondary_activate
-                                           : name == "ContextMenu"       ? &self->callbacks.context_menu
-                                                                         : nullptr;
     guard_callback("tray callback failed", [&] {
-      if (handler && *handler) (*handler)();
+      if (name == "Activate" && self->callbacks.activate) {
+        self->callbacks.activate();
+      } else if (name == "SecondaryActivate" && self->callbacks.secondary_activate) {
+        self->callbacks.secondary_activate();
+      } else if (name == "ContextMenu" && self->callbacks.context_menu) {
+        gint32 x = 0;
+        gint32 y = 0;
+        g_variant_get(parameters, "(ii)", &x, &y);
+        self->callbacks.context_menu(x, y);
+      }
     });
   }
 };

@@ -36,7 +36,8 @@ struct StatusNotifierProperties {
 struct StatusNotifierCallbacks {
   std::function<void()> activate;            // the host's primary click
   std::function<void()> secondary_activate;  // its middle click
-  std::function<void()> context_menu;        // a host that does not read the menu itself
+  // A host that does not draw the menu itself; where it wants it on the screen, or 0, 0.
+  std::function<void(int x, int y)> context_menu;
   // Whether a watcher holds the item now: false when there is none, when it went away or refused
   // the item; true once it took the item. The first answer comes from the main loop after publish.
   std::function<void(bool hosted)> hosted;

@@ -147,6 +147,15 @@ void TrayMenu::export_as(const char* path) {
   dbusmenu_server_set_root(exported_->server.get(), exported_->root.get());
 }
 
-void TrayMenu::pop_up_at_pointer() { gtk_menu_popup_at_pointer(menu_.get(), nullptr); }
+// Asked for over D-Bus, the popup has no input event to take its place from.
+void TrayMenu::pop_up(int x, int y) {
+  GdkWindow* root = gdk_get_default_root_window();
+  GdkRectangle at{x, y, 1, 1};
+  if (x == 0 && y == 0) {
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(root)));
+    gdk_window_get_device_position(root, pointer, &at.x, &at.y, nullptr);
+  }
+  gtk_menu_popup_at_rect(menu_.get(), root, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+}
 
 }  // namespace ovra::desktop

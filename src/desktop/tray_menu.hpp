@@ -33,7 +33,8 @@ class TrayMenu {
   void export_as(const char* path);
 
   GtkMenu* gtk_menu() const { return menu_.get(); }
-  void pop_up_at_pointer();
+  // At this point of the screen; at the pointer for 0, 0.
+  void pop_up(int x, int y);
 
   struct Item;
 

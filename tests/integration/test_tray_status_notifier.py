@@ -1,6 +1,6 @@
 """The real executable's tray as a StatusNotifierItem in a headless sway session, swaybar being the
-watcher and host: the item's properties, Activate bringing a hidden main window back, the menu
-over dbusmenu switching start at login and quitting; a watcher that comes after Ovra takes the item
+watcher and host: the item's properties, Activate bringing a hidden main window back, ContextMenu
+popping up the menu, the menu over dbusmenu switching start at login and quitting; a watcher that comes after Ovra takes the item
 from the XEmbed tray, and the XEmbed icon comes back when the watcher goes away."""
 
 import os
@@ -9,7 +9,7 @@ import unittest
 
 from harness import App, wait_until
 from sway_desktop import WATCHER, SwayDesktop
-from test_tray_menu import FAULTS, IDENTIFIER, ITEMS, SWITCHED, TrayMenu, read_entry, store_settings
+from test_tray_menu import FAULTS, IDENTIFIER, ITEMS, SWITCHED, TrayMenu, popup_menu, read_entry, store_settings
 
 ITEM = "org.kde.StatusNotifierItem"
 MENU = "com.canonical.dbusmenu"
@@ -108,6 +108,12 @@ class TrayStatusNotifierTest(unittest.TestCase):
                 item.call("Activate", "0", "0")
                 wait_until(lambda: desktop.is_visible(main), what="main shown by Activate")
 
+                # A host that does not draw the menu itself asks for it (swaybar's right click).
+                item.call("ContextMenu", "0", "0")
+                menu_window = wait_until(lambda: popup_menu(desktop, app), what="the context menu")
+                desktop.key("Escape")
+                desktop.wait_for_window_gone(menu_window)
+
                 menu = item.menu()
                 self.assertEqual([props.get("label") for _, props in menu], [repr(text) for text in ITEMS])
                 self.assertEqual([props.get("toggle-type") for _, props in menu],
@@ -138,15 +144,16 @@ class TrayStatusNotifierTest(unittest.TestCase):
 
                 bar = desktop.start_swaybar()
                 wait_until(lambda: find_item(desktop), what="Ovra's item at the late watcher")
-                wait_until(lambda: not tray.find_icon(), what="the XEmbed icon to go")
+                docked = lambda: tray.find_icon(laid_out=False)
+                wait_until(lambda: not docked(), what="the XEmbed icon to go")
 
                 desktop.stop_swaybar(bar)
-                wait_until(tray.find_icon, what="the XEmbed icon back")
+                wait_until(docked, what="the XEmbed icon back")
 
                 # And the next watcher takes it again.
                 desktop.start_swaybar()
                 wait_until(lambda: find_item(desktop), what="Ovra's item at the next watcher")
-                wait_until(lambda: not tray.find_icon(), what="the XEmbed icon to go again")
+                wait_until(lambda: not docked(), what="the XEmbed icon to go again")
                 self.assertEqual([line for line in app.lines("stderr") if FAULTS.search(line)], [])
 
 
