@@ -100,22 +100,36 @@ class MenuHost {
     call("Event", g_variant_new("(isvu)", ids_[label], "clicked", g_variant_new_int32(0), 0u));
   }
 
+  // The menu is exported once the tray's side has the bus in its main loop.
+  void wait_for_menu() {
+    for (;;) {
+      VariantPtr reply = try_call("org.freedesktop.DBus.Introspectable", "Introspect", nullptr);
+      const char* xml = nullptr;
+      if (reply) g_variant_get(reply.get(), "(&s)", &xml);
+      if (xml && std::string(xml).find("com.canonical.dbusmenu") != std::string::npos) return;
+    }
+  }
+
  private:
   VariantPtr call(const char* method, GVariant* parameters) {
+    shell::GErrorSlot error;
+    VariantPtr reply = try_call("com.canonical.dbusmenu", method, parameters, error.out());
+    EXPECT_TRUE(reply) << method << ": " << error.message();
+    return reply;
+  }
+
+  VariantPtr try_call(const char* interface, const char* method, GVariant* parameters, GError** error = nullptr) {
     GAsyncResult* result = nullptr;
     g_dbus_connection_call(
-        connection_.get(), tray_.c_str(), "/MenuBar", "com.canonical.dbusmenu", method, parameters, nullptr,
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+        connection_.get(), tray_.c_str(), "/MenuBar", interface, method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE,
+        -1, nullptr,
         [](GObject*, GAsyncResult* done, gpointer out) {
           *static_cast<GAsyncResult**>(out) = G_ASYNC_RESULT(g_object_ref(done));
         },
         &result);
     while (!result) g_main_context_iteration(nullptr, TRUE);
     auto owned = shell::adopt(result);
-    shell::GErrorSlot error;
-    VariantPtr reply(g_dbus_connection_call_finish(connection_.get(), owned.get(), error.out()));
-    EXPECT_TRUE(reply) << method << ": " << error.message();
-    return reply;
+    return VariantPtr(g_dbus_connection_call_finish(connection_.get(), owned.get(), error));
   }
 
   std::string tray_;
@@ -133,11 +147,9 @@ TEST(GtkTray, TheExportedMenuAndTheGtkMenuShareOneMarkAndAHostsClickIsOneChoice)
   ASSERT_TRUE(tray->add_item("quit", "Quit"));
   std::vector<std::string> chosen;
   ASSERT_TRUE(tray->show({.on_menu = [&](const std::string& id) { chosen.push_back(id); }, .on_icon = {}}));
-  // The menu is exported once the main loop has handed it the bus.
-  while (g_main_context_iteration(nullptr, FALSE)) {
-  }
   MenuHost host(g_dbus_connection_get_unique_name(bus.get()));
   ASSERT_TRUE(host.connected());
+  host.wait_for_menu();
   EXPECT_EQ(host.toggle_state("Start at Launch"), 0);
   EXPECT_EQ(host.toggle_state("Quit"), -1);
 
