@@ -1,7 +1,8 @@
 """The real executable's tray as a StatusNotifierItem in a headless sway session, swaybar being the
 watcher and host: the item's properties, Activate bringing a hidden main window back, ContextMenu
-popping up the menu, the menu over dbusmenu switching start at login and quitting; a watcher that comes after Ovra takes the item
-from the XEmbed tray, and the XEmbed icon comes back when the watcher goes away."""
+popping up the menu, the menu over dbusmenu switching start at login and quitting; a watcher that
+comes after Ovra takes the item from the XEmbed tray, and the XEmbed icon comes back when the
+watcher goes away."""
 
 import os
 import re
