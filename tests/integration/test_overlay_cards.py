@@ -18,21 +18,19 @@ class OverlayCardsTest(OverlayCase):
     def test_every_hotkey_opens_a_fresh_card_beside_the_pointer(self):
         with Desktop(size=(1280, 1024), compositor=True) as desktop, resident(desktop) as app:
             self.wait_until_resident(app)
-            card, mark = self.open_card(desktop, app)
-            fresh = settled(desktop, card)
+            card, mark, fresh = self.open_drawn_card(desktop, app)
             # Typed text and a thumbnail left in the card.
             desktop.type("left behind")
             time.sleep(0.5)  # the card takes one action per 400 ms
             desktop.key("Tab")
-            app.wait_for_output(r"Manual screenshot captured\. Count: 1$", timeout=15, start=mark)
+            app.wait_for_output(r"Manual screenshot captured\. Count: 1$", start=mark)
             used = settled(desktop, card)
             self.assertGreater(differing_share(fresh, used), 3 * SAME_LOOK, "the card did not change")
             self.close_card(desktop, card)
 
-            again, _ = self.open_card(desktop, app)
+            again, _, look = self.open_drawn_card(desktop, app)
             self.assertNotEqual(again, card)
-            self.assertLessEqual(differing_share(fresh, settled(desktop, again)), SAME_LOOK,
-                                 "the card kept something of the previous one")
+            self.assertLessEqual(differing_share(fresh, look), SAME_LOOK, "the card kept something of the previous one")
 
     # Under a compositor, a transparent window that kept its earlier frames would show a trail of
     # larger cards beside the answer.

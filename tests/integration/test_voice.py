@@ -35,6 +35,16 @@ def write_voice_config(desktop, audio_provider):
         file.write(NULL_AUDIO)
 
 
+def recorded_container(head):
+    """The media type and file name endings of a recording, from its first bytes (hex): WebKit
+    records MP4 or WebM depending on its release and the GStreamer elements at hand."""
+    if head[8:16] == "66747970":  # an MP4 file starts with its ftyp box
+        return "audio/mp4", (".mp4", ".m4a")
+    if head.startswith("1a45dfa3"):  # WebM is EBML
+        return "audio/webm", (".webm",)
+    raise AssertionError(f"the recording is neither MP4 nor WebM: it starts with {head}")
+
+
 def sent_audio_key(request):
     """Whether the request carried the audio key where its provider reads it."""
     if request["provider"] == "elevenlabs":
@@ -75,10 +85,10 @@ class VoiceQuestionTest(unittest.TestCase):
                     self.assertEqual(heard["provider"], audio_provider)
                     recording = heard["fields"]["file"]
                     self.assertGreater(recording["size"], 0)
-                    # The file is named and typed by the container WebKit recorded: MP4.
-                    self.assertEqual(recording["contentType"], "audio/mp4")
-                    self.assertEqual(recording["head"][8:16], "66747970", "an MP4 file starts with its ftyp box")
-                    self.assertTrue(recording["filename"].endswith((".mp4", ".m4a")), recording["filename"])
+                    # The file is named and typed by the container WebKit recorded, whichever it chose.
+                    media_type, extensions = recorded_container(recording["head"])
+                    self.assertEqual(recording["contentType"], media_type)
+                    self.assertTrue(recording["filename"].endswith(extensions), recording["filename"])
                     self.assertEqual(heard["fields"].get("model", heard["fields"].get("model_id")),
                                      transcription.split("/", 1)[1])
                     # Compared, never shown: a failure message must not carry the key.

@@ -202,6 +202,21 @@ describe("a voice question from start to stop", () => {
     );
   });
 
+  it("writes the settings it read as JSON of what is safe to show, never the key", async () => {
+    const { road } = harness({ held: ["one"] });
+    await road.onHotkey();
+    await road.onHotkey();
+    const line = vi.mocked(console.log).mock.calls.find(([prefix]) => prefix === "[OvraOverlay] Config loaded:");
+    expect(JSON.parse(line![1] as string)).toEqual({
+      hasAudioApiKey: true,
+      audioApiKeyLength: CONFIG.audioApiKey!.length,
+      audioProvider: "openai",
+      transcriptionModel: "openai/whisper-1",
+      questionInput: "audio",
+    });
+    expect(JSON.stringify(vi.mocked(console.log).mock.calls)).not.toContain(CONFIG.audioApiKey);
+  });
+
   it("sends the failure at once when the popup announced itself before the line was ready", async () => {
     const { road, mark } = harness({
       config: null,

@@ -202,13 +202,16 @@ export function createVoiceRoad(deps: VoiceRoadDeps): VoiceRoad {
   async function answerRecording(blob: Blob): Promise<void> {
     log("[OvraOverlay] Starting parallel transcription and screenshot capture");
     const config = (await deps.invoke("load_config")) as VoiceSettings | null;
-    log("[OvraOverlay] Config loaded:", {
-      hasAudioApiKey: Boolean(config?.audioApiKey),
-      audioApiKeyLength: config?.audioApiKey?.length ?? 0,
-      audioProvider: config?.audioProvider,
-      transcriptionModel: config?.transcriptionModel,
-      questionInput: config?.questionInput,
-    });
+    log(
+      "[OvraOverlay] Config loaded:",
+      JSON.stringify({
+        hasAudioApiKey: Boolean(config?.audioApiKey),
+        audioApiKeyLength: config?.audioApiKey?.length ?? 0,
+        audioProvider: config?.audioProvider,
+        transcriptionModel: config?.transcriptionModel,
+        questionInput: config?.questionInput,
+      }),
+    );
     if (!config || !config.audioApiKey) throw new Error("Audio API key not configured");
     if (!config.transcriptionModel) throw new Error("Transcription model not configured");
 
