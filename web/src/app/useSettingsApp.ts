@@ -18,6 +18,7 @@ import {
   INITIAL_VALUES,
   modelOfProvider,
   providerLabelForToast,
+  saveFailureText,
   valuesFromConfig,
   type SettingsValues,
 } from "./settingsValues";
@@ -226,7 +227,7 @@ export function useSettingsApp() {
       console.log("Config updated event emitted");
     } catch (error) {
       console.error(errorText(error));
-      toasts.error("Failed to save settings");
+      toasts.error(saveFailureText(error));
       return;
     }
     try {
