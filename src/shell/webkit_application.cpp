@@ -9,6 +9,7 @@
 #include "base/callback_guard.hpp"
 #include "shell/call_arguments.hpp"
 #include "shell/event_service.hpp"
+#include "shell/webkit_quirks.hpp"
 
 namespace ovra::shell {
 namespace {
@@ -121,6 +122,7 @@ WebKitApplication::WebKitApplication(ShellContext context, StateMap state,
                TRUE, "enable-write-console-messages-to-stdout", TRUE, "enable-back-forward-navigation-gestures", FALSE,
                "enable-developer-extras", FALSE, nullptr);
   if (context_.mock_capture_devices) webkit_settings_set_enable_mock_capture_devices(settings_.get(), TRUE);
+  let_hidden_pages_open_the_microphone(settings_.get());
   // Spoken answers start when an answer ends, not on a click: our own pages may play sound.
   policies_ = adopt(webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
   register_schemes();
