@@ -41,7 +41,7 @@ set_tests_properties(setup.node_plan PROPERTIES TIMEOUT 60 LABELS unit)
 
 # The installed launcher, for prefixes plain and holding reserved characters.
 add_test(NAME install.launcher
-  COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/install/launcher_test.py ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR})
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/install/launcher_test.py ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${OVRA_IDENTIFIER})
 set_tests_properties(install.launcher PROPERTIES TIMEOUT 120 LABELS install ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")
 
 # The include rule of the layers, over src/ and over a tree that breaks it.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "overlay/escape_hold.hpp"
 #include "overlay/follow_loop.hpp"
@@ -100,7 +101,12 @@ void build(const ShowPtr& show) {
     print_error(std::string(kind.build_failure) + ": " + window.error());
     return end_without_window(*show);
   }
-  (*window)->move(pointer->x + pointer_offset, pointer->y + pointer_offset);
+  std::vector<platform::MonitorArea> monitors;
+  if (!pointer->seen) {
+    if (auto listed = platform::list_monitors()) monitors = std::move(*listed);
+  }
+  const auto place = overlay_place(kind, *pointer, monitors);
+  (*window)->move(place.x, place.y);
   (*window)->show();
   // The window task holds the loop's focus checks until its own focus step is done.
   auto focus_busy = std::make_shared<bool>(kind.takes_focus);
