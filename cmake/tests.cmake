@@ -61,3 +61,23 @@ set_tests_properties(layers.includes_src PROPERTIES LABELS unit)
 # Each kind of fault is named, and the run fails.
 set_tests_properties(layers.includes_fault PROPERTIES LABELS unit PASS_REGULAR_EXPRESSION
   "app/run.cpp: layer app may not include <X11/Xlib.h>.*extra/stray.hpp: folder extra is no layer.*platform/x11_pointer.hpp: layer platform may not include shell/app_handle.hpp.*shell/app_handle.hpp: layer shell may not include shell/services/http_service.hpp.*4 includes across the layers")
+
+# Wayland session tests: one script per case under tests/wayland, each starting a headless sway with
+# Xwayland and the desktop portals (tests/wayland/session.py), run as an unprivileged user.
+add_executable(ovra_colour_window ${CMAKE_SOURCE_DIR}/tests/wayland/colour_window.cpp)
+target_compile_options(ovra_colour_window PRIVATE ${OVRA_WARNINGS})
+target_link_libraries(ovra_colour_window PRIVATE PkgConfig::OVRA_GTK)
+file(GLOB OVRA_WAYLAND_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/wayland/test_*.py)
+foreach(test_script ${OVRA_WAYLAND_TESTS})
+  get_filename_component(test_name ${test_script} NAME_WE)
+  string(REGEX REPLACE "^test_" "" test_name ${test_name})
+  # Debian's Python, which has python3-gi for the portal helpers, whatever python3 is first on PATH.
+  add_test(NAME wayland.${test_name}
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/wayland/as_session_user /usr/bin/python3 ${test_script}
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/wayland)
+  set_tests_properties(wayland.${test_name} PROPERTIES
+    TIMEOUT 240
+    LABELS wayland
+    RESOURCE_LOCK desktop
+    ENVIRONMENT "OVRA_BIN=$<TARGET_FILE:ovra>;OVRA_COLOUR_WINDOW=$<TARGET_FILE:ovra_colour_window>;OVRA_BUILD_DIR=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")
+endforeach()
