@@ -67,6 +67,10 @@ set_tests_properties(layers.includes_fault PROPERTIES LABELS unit PASS_REGULAR_E
 add_executable(ovra_colour_window ${CMAKE_SOURCE_DIR}/tests/wayland/colour_window.cpp)
 target_compile_options(ovra_colour_window PRIVATE ${OVRA_WARNINGS})
 target_link_libraries(ovra_colour_window PRIVATE PkgConfig::OVRA_GTK)
+pkg_check_modules(OVRA_VIRTUAL_INPUT_DEPS REQUIRED IMPORTED_TARGET wayland-client xkbcommon)
+add_executable(ovra_virtual_input ${CMAKE_SOURCE_DIR}/tests/wayland/virtual_input.cpp)
+target_compile_options(ovra_virtual_input PRIVATE ${OVRA_WARNINGS})
+target_link_libraries(ovra_virtual_input PRIVATE PkgConfig::OVRA_VIRTUAL_INPUT_DEPS)
 file(GLOB OVRA_WAYLAND_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/wayland/test_*.py)
 foreach(test_script ${OVRA_WAYLAND_TESTS})
   get_filename_component(test_name ${test_script} NAME_WE)
@@ -79,5 +83,5 @@ foreach(test_script ${OVRA_WAYLAND_TESTS})
     TIMEOUT 240
     LABELS wayland
     RESOURCE_LOCK desktop
-    ENVIRONMENT "OVRA_BIN=$<TARGET_FILE:ovra>;OVRA_COLOUR_WINDOW=$<TARGET_FILE:ovra_colour_window>;OVRA_BUILD_DIR=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")
+    ENVIRONMENT "OVRA_BIN=$<TARGET_FILE:ovra>;OVRA_COLOUR_WINDOW=$<TARGET_FILE:ovra_colour_window>;OVRA_VIRTUAL_INPUT=$<TARGET_FILE:ovra_virtual_input>;OVRA_BUILD_DIR=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")
 endforeach()

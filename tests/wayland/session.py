@@ -19,11 +19,12 @@ against Xwayland's DISPLAY, which App uses too):
 - env: HOME and XDG folders in a temporary directory, XDG_RUNTIME_DIR (0700), WAYLAND_DISPLAY,
   DISPLAY (Xwayland), SWAYSOCK, DBUS_SESSION_BUS_ADDRESS, XDG_SESSION_TYPE=wayland,
   XDG_CURRENT_DESKTOP=sway; GDK_BACKEND is left unset.
-- key(*combos), type(text): zwp_virtual_keyboard_v1 through wtype ("ctrl+shift+space", "Escape").
-  Each call is a new virtual keyboard whose keymap holds only the keys it sends.
-- mouse_move(x, y), click(button, x, y), pointer(): the seat's cursor, moved by sway itself
-  (`seat - cursor`); sway reports no pointer position, so pointer() is where the session last put
-  it (nothing else moves it: there are no input devices).
+- key(*combos), type(text), mouse_move(x, y), click(button, x, y): real input from one virtual
+  keyboard (zwp_virtual_keyboard_v1, US keymap) and one virtual pointer (zwlr_virtual_pointer_v1)
+  that live as long as the session (virtual_input.cpp); each returns once sway has handled it.
+  key() takes combinations of keysym names ("ctrl+shift+space", "Escape"), as harness.Desktop does.
+- pointer(): sway reports no pointer position, so it is where the session last put the pointer
+  (nothing else moves it: there are no other input devices); None before it did.
 - tree(), windows(), find_windows(...), wait_for_node(...), focused(), node_geometry(node),
   focus(node): sway's view of the windows (Wayland and X11 ones; an X11 node's "window" is its X id).
 - capture(): the whole output through the compositor (grim), as a harness.Image.
@@ -47,7 +48,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "integration"))
 
-from harness import (App, DEFAULT_TIMEOUT, Desktop, Geometry, _parse_ppm, wait_until)  # noqa: E402
+from harness import (App, DEFAULT_TIMEOUT, Desktop, Geometry, _parse_ppm, _read_line, wait_until)  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SYSTEM_PORTALS = "/usr/share/xdg-desktop-portal/portals"
@@ -55,11 +56,6 @@ FRONTEND = "/usr/libexec/xdg-desktop-portal"
 SHORTCUTS_BUS_NAME = "org.freedesktop.impl.portal.desktop.ovratest"
 SHORTCUTS_CONTROL = "org.ovra.test.ShortcutsBackend"
 PORTAL_OBJECT = "/org/freedesktop/portal/desktop"
-
-_MODIFIERS = {"ctrl": "ctrl", "control": "ctrl", "shift": "shift", "alt": "alt", "super": "logo",
-              "logo": "logo", "win": "logo", "altgr": "altgr"}
-_BUTTONS = {1: "button1", 2: "button2", 3: "button3"}
-
 
 def _portal_backends(portal_dir):
     """The .portal files the frontend may use: wlr (Screenshot), gtk (Access), and ours."""
@@ -71,20 +67,6 @@ def _portal_backends(portal_dir):
                      f"DBusName={SHORTCUTS_BUS_NAME}\n"
                      "Interfaces=org.freedesktop.impl.portal.GlobalShortcuts;\n"
                      "UseIn=sway\n")
-
-
-def _wtype_combo(combo):
-    """wtype arguments that press one combination like "ctrl+shift+space" and release it."""
-    *modifiers, key = combo.split("+")
-    names = []
-    for modifier in modifiers:
-        if modifier.lower() not in _MODIFIERS:
-            raise ValueError(f"unknown modifier {modifier!r} in {combo!r}")
-        names.append(_MODIFIERS[modifier.lower()])
-    args = [part for name in names for part in ("-M", name)]
-    args += ["-k", key]
-    args += [part for name in reversed(names) for part in ("-m", name)]
-    return args
 
 
 def load_image(path):
@@ -101,6 +83,7 @@ class Session(Desktop):
         super().__init__(size=size)
         self._want_bar = bar
         self._pointer = None
+        self._input_process = None
         self.shortcuts = None
 
     def _start(self):
@@ -142,10 +125,21 @@ class Session(Desktop):
         with open(ready) as file:
             self.env.update(line.split("=", 1) for line in file.read().splitlines())
         self.display = self.env["DISPLAY"]
+        self._start_virtual_input()
         # Xwayland is up once the window manager sway runs in it holds its selection.
         self.wait_for_selection("WM_S0", "Xwayland's window manager")
         if self._want_bar:
             self.wait_for_bus_name("org.kde.StatusNotifierWatcher")
+
+    def _start_virtual_input(self):
+        binary = os.environ.get("OVRA_VIRTUAL_INPUT")
+        if not binary:
+            raise RuntimeError("OVRA_VIRTUAL_INPUT is not set: run the Wayland tests through ctest")
+        with open(os.path.join(self.log_dir, "virtual-input.log"), "ab") as log:
+            self._input_process = self.spawn([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log)
+        ready = _read_line(self._input_process.stdout.fileno(), DEFAULT_TIMEOUT, "the virtual input")
+        if ready != "ready":
+            raise RuntimeError(f"virtual input: {ready}")
 
     def _start_portals(self):
         pipewire = self.spawn(["pipewire"], log="pipewire")
@@ -245,25 +239,34 @@ class Session(Desktop):
 
     # -- input through the compositor -----------------------------------------------------------
 
+    def _input(self, command):
+        """Hands one command to the virtual keyboard and pointer; returns once sway has handled it."""
+        self._input_process.stdin.write((command + "\n").encode())
+        self._input_process.stdin.flush()
+        reply = _read_line(self._input_process.stdout.fileno(), DEFAULT_TIMEOUT, "the virtual input")
+        if reply != "ok":
+            raise RuntimeError(f"virtual input: {command!r}: {reply}")
+
     def key(self, *keys, window=None):
-        """Presses key combinations ("ctrl+shift+space", "Escape") on sway's virtual keyboard."""
+        """Presses key combinations ("ctrl+shift+space", "Escape") on the seat's keyboard."""
         if window is not None:
             raise ValueError("keys go to the focused window; focus it first")
-        self.run(["wtype", *[arg for combo in keys for arg in _wtype_combo(combo)]])
+        self._input("key " + " ".join(keys))
 
-    def type(self, text, delay_ms=12):
-        self.run(["wtype", "-d", str(delay_ms), "--", text])
+    def type(self, text):
+        self._input("type " + text)
 
     def mouse_move(self, x, y):
-        self.swaymsg("seat", "-", "cursor", "set", x, y)
+        width, height = self.size
+        self._input(f"move {x} {y} {width} {height}")
         self._pointer = (x, y)
 
     def click(self, button=1, x=None, y=None, repeat=1):
         if x is not None and y is not None:
             self.mouse_move(x, y)
         for _ in range(repeat):
-            self.swaymsg("seat", "-", "cursor", "press", _BUTTONS[button])
-            self.swaymsg("seat", "-", "cursor", "release", _BUTTONS[button])
+            self._input(f"button {button} press")
+            self._input(f"button {button} release")
 
     def pointer(self):
         """Where the session last put the pointer; None before it did."""

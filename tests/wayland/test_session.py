@@ -30,15 +30,23 @@ class SessionTest(unittest.TestCase):
         self.session.wait_for_node(app_id="ovra-colour", focused=True)
         self.geometry = Session.node_geometry(node)
 
-    def test_keys_reach_the_focused_wayland_window(self):
+    def test_keys_and_pointer_reach_the_focused_wayland_window(self):
         start = self.window.mark()
-        self.session.key("ctrl+a", "Escape")
+        self.session.key("ctrl+a", "Escape", "shift+1")
         self.window.wait_for_output(r"^key a$", start=start)
         self.window.wait_for_output(r"^key Escape$", start=start)
+        self.window.wait_for_output(r"^key exclam$", start=start)
         start = self.window.mark()
-        self.session.type("hi")
+        self.session.type("hI")
         self.window.wait_for_output(r"^key h$", start=start)
-        self.window.wait_for_output(r"^key i$", start=start)
+        self.window.wait_for_output(r"^key I$", start=start)
+        # The window hears the pointer where the session put it, in its own coordinates.
+        x, y = self.geometry.x + 100, self.geometry.y + 50
+        start = self.window.mark()
+        self.session.click(1, x, y)
+        self.assertEqual(self.session.pointer(), (x, y))
+        self.window.wait_for_output(r"^pointer 100 50$", start=start)
+        self.window.wait_for_output(r"^button 1 100 50$", start=start)
 
     def test_screenshot_portal_sees_the_wayland_window(self):
         image = self.session.portal_screenshot()
