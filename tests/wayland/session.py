@@ -160,6 +160,13 @@ class Session(Desktop):
         frontend = self.spawn([FRONTEND, "--verbose"], log="portal", env=dict(self.env, XDG_DESKTOP_PORTAL_DIR=portal_dir))
         self.wait_for_bus_name("org.freedesktop.portal.Desktop", frontend)
 
+    def close(self):
+        super().close()
+        if self._input_process is not None:
+            self._input_process.stdin.close()
+            self._input_process.stdout.close()
+            self._input_process = None
+
     def _check_alive(self, process, what):
         """False while the process runs; raises with its log when it has exited."""
         if process.poll() is None:

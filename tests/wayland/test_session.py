@@ -17,12 +17,9 @@ class SessionTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.session = Session(size=(1280, 720)).__enter__()
+        cls.addClassCleanup(cls.session.close)
         cls.window = cls.session.start_colour_window(COLOUR)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.window.stop()
-        cls.session.close()
+        cls.addClassCleanup(cls.window.stop)
 
     def setUp(self):
         node = self.session.wait_for_node(app_id="ovra-colour")
@@ -88,6 +85,16 @@ class SessionTest(unittest.TestCase):
             node = self.session.wait_for_node(x11_window=window)
             self.assertEqual(node["shell"], "xwayland")
             app.wait_for_output(r"CONSOLE .*\[AppRoot\] mounted")
+
+
+class BarSessionTest(unittest.TestCase):
+    def test_swaybar_hosts_the_status_notifier_tray(self):
+        with Session(size=(1280, 720), bar=True) as session:
+            reply = session.run(["gdbus", "call", "--session", "--dest", "org.kde.StatusNotifierWatcher",
+                                 "--object-path", "/StatusNotifierWatcher", "--method",
+                                 "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierWatcher",
+                                 "IsStatusNotifierHostRegistered"])
+            self.assertEqual(reply.strip(), "(<true>,)")
 
 
 def recorded_session_of(session, shortcut_id):
