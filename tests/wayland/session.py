@@ -40,8 +40,10 @@ As root, run the test through as_session_user (ctest does): sway refuses root, a
 Standard library only; the helper scripts it starts use python3-gi.
 """
 
+import contextlib
 import json
 import os
+import signal
 import shutil
 import subprocess
 import sys
@@ -56,6 +58,9 @@ FRONTEND = "/usr/libexec/xdg-desktop-portal"
 SHORTCUTS_BUS_NAME = "org.freedesktop.impl.portal.desktop.ovratest"
 SHORTCUTS_CONTROL = "org.ovra.test.ShortcutsBackend"
 PORTAL_OBJECT = "/org/freedesktop/portal/desktop"
+# The helper scripts need python3-gi, which only Debian's own Python has.
+DEBIAN_PYTHON = "/usr/bin/python3"
+
 
 def _portal_backends(portal_dir):
     """The .portal files the frontend may use: wlr (Screenshot), gtk (Access), and ours."""
@@ -150,17 +155,23 @@ class Session(Desktop):
         backends = [
             (["/usr/libexec/xdg-desktop-portal-wlr"], "org.freedesktop.impl.portal.desktop.wlr", "portal-wlr"),
             (["/usr/libexec/xdg-desktop-portal-gtk"], "org.freedesktop.impl.portal.desktop.gtk", "portal-gtk"),
-            ([sys.executable, os.path.join(HERE, "shortcuts_backend.py"), "--record", self.shortcuts.record],
+            ([DEBIAN_PYTHON, os.path.join(HERE, "shortcuts_backend.py"), "--record", self.shortcuts.record],
              SHORTCUTS_BUS_NAME, "portal-shortcuts"),
         ]
-        for argv, name, log in backends:
-            self.wait_for_bus_name(name, self.spawn(argv, log=log))
+        started = [(name, self.spawn(argv, log=log)) for argv, name, log in backends]
+        for name, process in started:
+            self.wait_for_bus_name(name, process)
         portal_dir = os.path.join(self.tmp, "portals")
         _portal_backends(portal_dir)
         frontend = self.spawn([FRONTEND, "--verbose"], log="portal", env=dict(self.env, XDG_DESKTOP_PORTAL_DIR=portal_dir))
         self.wait_for_bus_name("org.freedesktop.portal.Desktop", frontend)
 
     def close(self):
+        # Everything is told to stop at once, so their ways out overlap rather than add up.
+        for process in self._processes:
+            if process.poll() is None:
+                with contextlib.suppress(ProcessLookupError, PermissionError):
+                    os.killpg(process.pid, signal.SIGTERM)
         super().close()
         if self._input_process is not None:
             self._input_process.stdin.close()
@@ -297,7 +308,7 @@ class Session(Desktop):
 
     def portal_screenshot(self, timeout=DEFAULT_TIMEOUT):
         """A non-interactive Screenshot portal call; the picture its Response names."""
-        reply = json.loads(self.run([sys.executable, os.path.join(HERE, "portal_client.py"), "screenshot"],
+        reply = json.loads(self.run([DEBIAN_PYTHON, os.path.join(HERE, "portal_client.py"), "screenshot"],
                                     timeout=timeout))
         if reply["response"] != 0:
             raise RuntimeError(f"the Screenshot portal answered {reply}")
@@ -325,7 +336,7 @@ class Session(Desktop):
 
     def portal_client(self, *args):
         """portal_client.py with these arguments, started as an App (stop it, or leave it to the session)."""
-        client = App(self, args=[os.path.join(HERE, "portal_client.py"), *args], binary=sys.executable)
+        client = App(self, args=[os.path.join(HERE, "portal_client.py"), *args], binary=DEBIAN_PYTHON)
         return client.start()
 
 

@@ -40,26 +40,25 @@ extern const wl_interface virtual_pointer_interface;
 
 const wl_interface* keyboard_manager_types[] = {&wl_seat_interface, &virtual_keyboard_interface};
 const wl_message keyboard_manager_requests[] = {{"create_virtual_keyboard", "on", keyboard_manager_types}};
-const wl_interface keyboard_manager_interface = {"zwp_virtual_keyboard_manager_v1", 1, 1, keyboard_manager_requests,
-                                                 0, nullptr};
+const wl_interface keyboard_manager_interface = {"zwp_virtual_keyboard_manager_v1", 1, 1,
+                                                 keyboard_manager_requests,         0, nullptr};
 
 const wl_interface* no_types[] = {nullptr, nullptr, nullptr, nullptr, nullptr};
-const wl_message keyboard_requests[] = {{"keymap", "uhu", no_types},
-                                        {"key", "uuu", no_types},
-                                        {"modifiers", "uuuu", no_types},
-                                        {"destroy", "", no_types}};
+const wl_message keyboard_requests[] = {
+    {"keymap", "uhu", no_types}, {"key", "uuu", no_types}, {"modifiers", "uuuu", no_types}, {"destroy", "", no_types}};
 const wl_interface virtual_keyboard_interface = {"zwp_virtual_keyboard_v1", 1, 4, keyboard_requests, 0, nullptr};
 
 const wl_interface* pointer_manager_types[] = {&wl_seat_interface, &virtual_pointer_interface};
 const wl_message pointer_manager_requests[] = {{"create_virtual_pointer", "?on", pointer_manager_types},
                                                {"destroy", "", no_types}};
-const wl_interface pointer_manager_interface = {"zwlr_virtual_pointer_manager_v1", 1, 2, pointer_manager_requests,
-                                                0, nullptr};
+const wl_interface pointer_manager_interface = {"zwlr_virtual_pointer_manager_v1", 1, 2,
+                                                pointer_manager_requests,          0, nullptr};
 
-const wl_message pointer_requests[] = {
-    {"motion", "uff", no_types},      {"motion_absolute", "uuuuu", no_types}, {"button", "uuu", no_types},
-    {"axis", "uuf", no_types},        {"frame", "", no_types},                {"axis_source", "u", no_types},
-    {"axis_stop", "uu", no_types},    {"axis_discrete", "uufi", no_types},    {"destroy", "", no_types}};
+const wl_message pointer_requests[] = {{"motion", "uff", no_types},   {"motion_absolute", "uuuuu", no_types},
+                                       {"button", "uuu", no_types},   {"axis", "uuf", no_types},
+                                       {"frame", "", no_types},       {"axis_source", "u", no_types},
+                                       {"axis_stop", "uu", no_types}, {"axis_discrete", "uufi", no_types},
+                                       {"destroy", "", no_types}};
 const wl_interface virtual_pointer_interface = {"zwlr_virtual_pointer_v1", 1, 9, pointer_requests, 0, nullptr};
 
 enum KeyboardRequest : std::uint32_t { kKeymap = 0, kKey = 1, kModifiers = 2 };
@@ -218,9 +217,9 @@ class Devices {
 // -- commands -------------------------------------------------------------------------------------
 
 std::optional<xkb_keysym_t> keysym_named(const std::string& name) {
-  static const std::pair<const char*, const char*> modifiers[] = {
-      {"ctrl", "Control_L"}, {"control", "Control_L"}, {"shift", "Shift_L"},
-      {"alt", "Alt_L"},      {"super", "Super_L"},     {"logo", "Super_L"}};
+  static const std::pair<const char*, const char*> modifiers[] = {{"ctrl", "Control_L"}, {"control", "Control_L"},
+                                                                  {"shift", "Shift_L"},  {"alt", "Alt_L"},
+                                                                  {"super", "Super_L"},  {"logo", "Super_L"}};
   for (const auto& [alias, keysym] : modifiers) {
     if (name == alias) return xkb_keysym_from_name(keysym, XKB_KEYSYM_NO_FLAGS);
   }
