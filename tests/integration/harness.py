@@ -190,7 +190,13 @@ class Desktop:
         return False
 
     def _start(self):
-        self.tmp = tempfile.mkdtemp(prefix="ovra-desktop-")
+        self._make_home("ovra-desktop-")
+        self._start_xvfb()
+        self._start_x_desktop()
+
+    def _make_home(self, prefix):
+        """The temporary folder with home, runtime folder and logs, and the environment naming them."""
+        self.tmp = tempfile.mkdtemp(prefix=prefix)
         self.home = os.path.join(self.tmp, "home")
         self.runtime_dir = os.path.join(self.tmp, "runtime")
         self.log_dir = os.path.join(self.tmp, "logs")
@@ -219,7 +225,7 @@ class Desktop:
         os.chmod(self.runtime_dir, 0o700)
         os.makedirs(self.log_dir)
 
-        self._start_xvfb()
+    def _start_x_desktop(self):
         self._start_session_bus()
         if self._want_window_manager:
             # openbox owns WM_S0 before it manages windows, and drops a window mapped meanwhile;

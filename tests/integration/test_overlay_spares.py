@@ -14,8 +14,7 @@ class OverlaySparesTest(OverlayCase):
                 card, _ = self.open_card(desktop, app)
                 self.close_card(desktop, card)
             for title in OVERLAY_TITLES:
-                wait_until(lambda: len(desktop.find_windows(f"^{title}$", visible=False)) == 1, timeout=20,
-                           what=f"one {title} window")
+                wait_until(lambda: len(desktop.find_windows(f"^{title}$", visible=False)) == 1, what=f"one {title} window")
                 self.assertEqual(desktop.find_windows(f"^{title}$"), [], f"a {title} window is shown")
 
 
