@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "overlay/main_timer.hpp"
 #include "overlay/pointer_reader.hpp"
 #include "overlay/spares.hpp"
+#include "shell/services/global_shortcut_service.hpp"
 
 namespace ovra::overlay {
 namespace {
@@ -107,6 +109,11 @@ void build(const ShowPtr& show) {
   }
   const auto place = overlay_place(kind, *pointer, monitors);
   (*window)->move(place.x, place.y);
+  // A card opened by the desktop's shortcut carries the desktop's token of that key press.
+  if (kind.takes_focus) {
+    platform::DesktopShortcuts* shortcuts = shell::desktop_shortcuts(app);
+    if (auto token = shortcuts ? shortcuts->take_activation_token() : std::nullopt) (*window)->set_startup_id(*token);
+  }
   (*window)->show();
   // The window task holds the loop's focus checks until its own focus step is done.
   auto focus_busy = std::make_shared<bool>(kind.takes_focus);

@@ -83,6 +83,7 @@ class PortalShortcuts final : public DesktopShortcuts {
     for (auto it = bindings_.begin(); it != bindings_.end(); ++it) {
       if (it->hotkey != hotkey) continue;
       bindings_.erase(it);
+      if (problem_) return {};  // the desktop holds nothing of ours
       if (auto bound = bind_all(); !bound)
         std::fprintf(stderr, "Failed to release %s: %s\n", hotkey.text.c_str(), bound.error().c_str());
       return {};
@@ -183,9 +184,9 @@ class PortalShortcuts final : public DesktopShortcuts {
 
   // A session binds its shortcuts once: any change closes it and binds the whole set anew.
   Result<void> bind_all() {
-    if (auto connected = connect(); !connected) return connected;
-    close_session();
+    if (bus_) close_session();
     if (bindings_.empty()) return {};
+    if (auto connected = connect(); !connected) return connected;
     auto session = create_session();
     if (!session) return Error{session.error()};
     session_ = *session;
@@ -226,7 +227,10 @@ class PortalShortcuts final : public DesktopShortcuts {
       const gchar* trigger = nullptr;
       if (!g_variant_lookup(info, "trigger_description", "&s", &trigger)) continue;
       for (Binding& binding : bindings_) {
-        if (binding.hotkey.text == id) binding.assigned = trigger;
+        if (binding.hotkey.text != id) continue;
+        binding.assigned = trigger;
+        std::printf("Global shortcut %s bound by the desktop as %s\n", id, trigger);
+        std::fflush(stdout);
       }
     }
   }

@@ -30,11 +30,14 @@ class OvraOnSwayTest(unittest.TestCase):
             node = session.wait_for_node(app_id="ovra-colour", focused=True)
             area = Session.node_geometry(node)
             write_config(session, "openai")
+            # The desktop chooses the trigger in the end (KDE lets the user choose it).
+            session.shortcuts.assign_trigger(ASK_ID, "Meta+O")
             with App(session) as app:
                 app.wait_for_output(r"CONSOLE .*\[AppRoot\] mounted")
                 # The binding the desktop was asked for, in the portal's shortcut syntax.
                 bound = session.shortcuts.wait_for_shortcut(ASK_ID)
                 self.assertEqual(bound["preferred_trigger"], "CTRL+ALT+k")
+                app.wait_for_output(r"^Global shortcut Ctrl\+Alt\+K bound by the desktop as Meta\+O$")
                 self.assertNotIn("Failed to register global hotkeys", "\n".join(app.lines()))
 
                 session.focus(node)
@@ -58,6 +61,10 @@ class OvraOnSwayTest(unittest.TestCase):
                 app.wait_for_output(r"\[InputApp\] Submitting text: hello", start=mark)
                 # The final screenshot was taken: the question goes on to the provider.
                 app.wait_for_output(r"Starting AI stream", start=mark)
+                # Not a limit: the figure of what the portal's picture costs, for the record.
+                spent = app.arrival(r"Starting AI stream", start=mark) - app.arrival(r"Loading spinner shown", start=mark)
+                print(f"screenshot through the portal, spinner shown to picture read: {spent * 1000:.0f} ms",
+                      file=sys.stderr)
                 picture = load_image(os.path.join(session.env["XDG_DATA_HOME"], "com.velmora.ovra-app",
                                                   "screenshots", "monitor-0.png"))
                 self.assertEqual((picture.width, picture.height), SIZE)
