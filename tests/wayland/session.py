@@ -62,11 +62,13 @@ PORTAL_OBJECT = "/org/freedesktop/portal/desktop"
 DEBIAN_PYTHON = "/usr/bin/python3"
 
 
-def _portal_backends(portal_dir):
-    """The .portal files the frontend may use: wlr (Screenshot), gtk (Access), and ours."""
+def _portal_backends(portal_dir, shortcuts):
+    """The .portal files the frontend may use: wlr (Screenshot), gtk (Access), and, with shortcuts, ours."""
     os.makedirs(portal_dir)
     for name in ("wlr.portal", "gtk.portal"):
         shutil.copy(os.path.join(SYSTEM_PORTALS, name), portal_dir)
+    if not shortcuts:
+        return
     with open(os.path.join(portal_dir, "ovratest.portal"), "w") as portal:
         portal.write("[portal]\n"
                      f"DBusName={SHORTCUTS_BUS_NAME}\n"
@@ -84,9 +86,11 @@ def load_image(path):
 class Session(Desktop):
     """Headless sway with Xwayland, pipewire and the portals; see the module's docstring."""
 
-    def __init__(self, size=(1920, 1080), bar=False):
+    def __init__(self, size=(1920, 1080), bar=False, shortcuts=True):
+        """shortcuts=False: a portal without GlobalShortcuts, as wlroots desktops have it."""
         super().__init__(size=size)
         self._want_bar = bar
+        self._want_shortcuts = shortcuts
         self._pointer = None
         self._input_process = None
         self.shortcuts = None
@@ -151,18 +155,19 @@ class Session(Desktop):
         socket = os.path.join(self.runtime_dir, "pipewire-0")
         wait_until(lambda: os.path.exists(socket) or self._check_alive(pipewire, "pipewire"),
                    DEFAULT_TIMEOUT, "pipewire")
-        self.shortcuts = FakeShortcuts(self)
         backends = [
             (["/usr/libexec/xdg-desktop-portal-wlr"], "org.freedesktop.impl.portal.desktop.wlr", "portal-wlr"),
             (["/usr/libexec/xdg-desktop-portal-gtk"], "org.freedesktop.impl.portal.desktop.gtk", "portal-gtk"),
-            ([DEBIAN_PYTHON, os.path.join(HERE, "shortcuts_backend.py"), "--record", self.shortcuts.record],
-             SHORTCUTS_BUS_NAME, "portal-shortcuts"),
         ]
+        if self._want_shortcuts:
+            self.shortcuts = FakeShortcuts(self)
+            backends.append(([DEBIAN_PYTHON, os.path.join(HERE, "shortcuts_backend.py"), "--record",
+                              self.shortcuts.record], SHORTCUTS_BUS_NAME, "portal-shortcuts"))
         started = [(name, self.spawn(argv, log=log)) for argv, name, log in backends]
         for name, process in started:
             self.wait_for_bus_name(name, process)
         portal_dir = os.path.join(self.tmp, "portals")
-        _portal_backends(portal_dir)
+        _portal_backends(portal_dir, self._want_shortcuts)
         frontend = self.spawn([FRONTEND, "--verbose"], log="portal", env=dict(self.env, XDG_DESKTOP_PORTAL_DIR=portal_dir))
         self.wait_for_bus_name("org.freedesktop.portal.Desktop", frontend)
 

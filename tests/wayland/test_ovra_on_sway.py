@@ -1,7 +1,9 @@
 """Ovra under Xwayland in a headless sway session with the real xdg-desktop-portal: the Ask hotkey
 bound through the GlobalShortcuts portal opens the card, which takes typed keys; the question's
 screenshot comes from the Screenshot portal and shows the focused Wayland window; with the pointer
-over a Wayland window, where Xwayland cannot know where it is, the card opens centred."""
+over a Wayland window, where Xwayland cannot know where it is, the card opens centred. Without
+GlobalShortcuts (as on wlroots desktops) the registration names the reason, the X11 grab still
+answers over X11 windows, and a launch with --ask presses the hotkey."""
 
 import os
 import sys
@@ -21,6 +23,12 @@ ASK_ID = "Ctrl+Alt+K"  # the stored hotkey names its binding
 
 def close_to(pixel, colour, tolerance=2):
     return all(abs(a - b) <= tolerance for a, b in zip(pixel, colour))
+
+
+def wait_for_card_page(app, mark):
+    # The card's page is ready once it has read the settings after the controller did.
+    wait_until(lambda: sum("Config parsed successfully" in line for line in app.lines(start=mark)) >= 2,
+               what="the input card's page to load")
 
 
 class OvraOnSwayTest(unittest.TestCase):
@@ -53,9 +61,7 @@ class OvraOnSwayTest(unittest.TestCase):
                 self.assertLessEqual(abs(placed.x - expected[0]), 3, placed)
                 self.assertLessEqual(abs(placed.y - expected[1]), 3, placed)
 
-                # The card's page is ready once it has read the settings after the controller did.
-                wait_until(lambda: sum("Config parsed successfully" in line for line in app.lines(start=mark)) >= 2,
-                           what="the input card's page to load")
+                wait_for_card_page(app, mark)
                 session.type("hello")
                 session.key("Return")
                 app.wait_for_output(r"\[InputApp\] Submitting text: hello", start=mark)
@@ -73,6 +79,34 @@ class OvraOnSwayTest(unittest.TestCase):
                 self.assertTrue(close_to(picture.pixel(*corner), COLOUR), picture.pixel(*corner))
                 self.assertEqual(leaked_slices("\n".join(app.lines()), KEY), [])
             colour_window.stop()
+
+
+    def test_without_global_shortcuts_the_grab_serves_x11_windows_and_an_ask_launch_presses_the_hotkey(self):
+        with Session(size=SIZE, shortcuts=False) as session:
+            write_config(session, "openai")
+            with App(session) as app:
+                main = app.wait_for_window("^Ovra$")
+                app.wait_for_output(r"CONSOLE .*\[AppRoot\] mounted")
+                refused = app.wait_for_output(r"^Failed to register global hotkeys: ", stream="stderr")
+                self.assertIn("portal has no global shortcuts (org.freedesktop.portal.GlobalShortcuts)", refused)
+
+                session.focus(session.wait_for_node(x11_window=main))
+                session.wait_for_node(x11_window=main, focused=True)
+                mark = app.mark()
+                session.key("ctrl+alt+k")
+                app.wait_for_output(r"=== ASK HOTKEY ===", start=mark)
+                card = app.wait_for_window("^Ovra Input$")
+                session.wait_for_node(x11_window=card, focused=True)
+                wait_for_card_page(app, mark)
+                session.key("Escape")
+                session.wait_for_window_gone(card)
+
+                mark = app.mark()
+                with App(session, args=("--ask",)) as second:
+                    self.assertEqual(second.exit_code(), 0)
+                app.wait_for_output(r"=== ASK HOTKEY ===", start=mark)
+                card = app.wait_for_window("^Ovra Input$")
+                session.wait_for_node(x11_window=card, focused=True)
 
 
 if __name__ == "__main__":
