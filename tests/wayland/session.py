@@ -24,7 +24,9 @@ against Xwayland's DISPLAY, which App uses too):
   that live as long as the session (virtual_input.cpp); each returns once sway has handled it.
   key() takes combinations of keysym names ("ctrl+shift+space", "Escape"), as harness.Desktop does.
 - pointer(): sway reports no pointer position, so it is where the session last put the pointer
-  (nothing else moves it: there are no other input devices); None before it did.
+  (nothing else moves it: there are no other input devices); None before it did. x11_pointer():
+  where Xwayland believes it is, which stays where it last was while the pointer is over a Wayland
+  window.
 - tree(), windows(), find_windows(...), wait_for_node(...), focused(), node_geometry(node),
   focus(node): sway's view of the windows (Wayland and X11 ones; an X11 node's "window" is its X id).
 - capture(): the whole output through the compositor (grim), as a harness.Image.
@@ -289,6 +291,10 @@ class Session(Desktop):
     def pointer(self):
         """Where the session last put the pointer; None before it did."""
         return self._pointer
+
+    def x11_pointer(self):
+        """Where Xwayland, and so every X11 client, believes the pointer is."""
+        return super().pointer()
 
     # -- pictures -------------------------------------------------------------------------------
 

@@ -4,7 +4,7 @@ portal call that sees it, a GlobalShortcuts client reaching the fake backend, an
 import json
 import unittest
 
-from session import App, Session
+from session import App, Session, wait_until
 
 COLOUR = (0x12, 0xA4, 0xE0)
 
@@ -85,6 +85,16 @@ class SessionTest(unittest.TestCase):
             node = self.session.wait_for_node(x11_window=window)
             self.assertEqual(node["shell"], "xwayland")
             app.wait_for_output(r"CONSOLE .*\[AppRoot\] mounted")
+            # X11 clients see the pointer over an X11 window, and lose it over a Wayland one.
+            ovra = Session.node_geometry(self.session.wait_for_node(x11_window=window))
+            over_ovra = (ovra.x + ovra.width // 2, ovra.y + ovra.height // 2)
+            self.session.mouse_move(*over_ovra)
+            wait_until(lambda: self.session.x11_pointer() == over_ovra, what="Xwayland to see the pointer")
+            colour = Session.node_geometry(self.session.wait_for_node(app_id="ovra-colour"))
+            start = self.window.mark()
+            self.session.mouse_move(colour.x + 10, colour.y + 10)
+            self.window.wait_for_output(r"^pointer 10 10$", start=start)
+            self.assertEqual(self.session.x11_pointer(), over_ovra)
 
 
 class BarSessionTest(unittest.TestCase):
