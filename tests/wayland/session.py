@@ -31,15 +31,18 @@ against Xwayland's DISPLAY, which App uses too):
   focus(node): sway's view of the windows (Wayland and X11 ones; an X11 node's "window" is its X id).
 - capture(): the whole output through the compositor (grim), as a harness.Image.
 - start_colour_window(rgb): a native Wayland window of one colour (colour_window.cpp), mapped and
-  focused; an App whose lines say "active", "inactive", "focus in", "focus out", "key <keysym>", "pointer <x> <y>", "button <n> <x> <y>".
+  focused; an App whose lines say "active", "inactive", "focus in", "focus out", "key <keysym>",
+  "pointer <x> <y>", "button <n> <x> <y>".
 - portal_screenshot(): a Screenshot portal call as a client makes it; the PNG it names, as an Image.
 - shortcuts: the fake GlobalShortcuts backend: sessions() (what clients bound), wait_for_shortcut(id),
   wait_for_closed(handle), activate(id, token), assign_trigger(id, text).
 - portal_client(*args): portal_client.py run as an App (e.g. a client binding shortcuts).
 
-As root, run the test through as_session_user (ctest does): sway refuses root, and the fixed
-/tmp/out.png of xdg-desktop-portal-wlr needs a /tmp per run. KEEP_TMP=1 keeps the temporary folder.
-Standard library only; the helper scripts it starts use python3-gi.
+Windows are tiled without borders, and the focus follows the pointer only where a test moves it
+(focus_follows_mouse no). ctest runs each test script on a loopback of its own (own_loopback.py) and
+through as_session_user: as root, that makes it a plain user (sway refuses root) with a /tmp of its
+own (xdg-desktop-portal-wlr always writes /tmp/out.png). KEEP_TMP=1 keeps the temporary folder.
+Standard library only; the helper scripts it starts run on Debian's Python, with python3-gi.
 """
 
 import contextlib
