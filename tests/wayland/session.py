@@ -38,8 +38,8 @@ against Xwayland's DISPLAY, which App uses too):
   wait_for_closed(handle), activate(id, token), assign_trigger(id, text).
 - portal_client(*args): portal_client.py run as an App (e.g. a client binding shortcuts).
 
-Windows are tiled without borders, and the focus follows the pointer only where a test moves it
-(focus_follows_mouse no). ctest runs each test script on a loopback of its own (own_loopback.py) and
+Windows are tiled without borders; the focus does not follow the pointer (focus_follows_mouse no),
+it moves on a click, a focus() or an application's request. ctest runs each test script on a loopback of its own (own_loopback.py) and
 through as_session_user: as root, that makes it a plain user (sway refuses root) with a /tmp of its
 own (xdg-desktop-portal-wlr always writes /tmp/out.png). KEEP_TMP=1 keeps the temporary folder.
 Standard library only; the helper scripts it starts run on Debian's Python, with python3-gi.
