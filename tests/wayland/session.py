@@ -7,12 +7,13 @@
         session.key("ctrl+shift+space"); session.type("hello")   # keys through the compositor
         session.click(1, 400, 300)                               # pointer through the compositor
 
-Session(size=(1920, 1080), bar=False) starts, each waited for by its event (a socket, a bus name, an
-X selection): a session bus; headless sway (pixman renderer, no input devices) with Xwayland, and
-with bar=True swaybar, whose tray is the session's org.kde.StatusNotifierWatcher; pipewire;
-xdg-desktop-portal-wlr (Screenshot), xdg-desktop-portal-gtk (Access, which Screenshot needs), the fake
-GlobalShortcuts backend of shortcuts_backend.py, and the xdg-desktop-portal frontend reading only
-those three .portal files.
+Session(size=(1920, 1080), bar=False, global_shortcuts=True) starts, each waited for by its event (a
+socket, a bus name, an X selection): a session bus; headless sway (pixman renderer, no input devices)
+with Xwayland, and with bar=True swaybar, whose tray is the session's org.kde.StatusNotifierWatcher;
+pipewire; xdg-desktop-portal-wlr (Screenshot), xdg-desktop-portal-gtk (Access, which Screenshot
+needs), unless global_shortcuts=False the fake GlobalShortcuts backend of shortcuts_backend.py, and
+the xdg-desktop-portal frontend reading only those .portal files (without the fake, it offers no
+GlobalShortcuts, as on wlroots desktops today).
 
 What a test uses, beside what harness.Desktop offers (spawn, run, xdotool, the X window queries
 against Xwayland's DISPLAY, which App uses too):
@@ -34,9 +35,10 @@ against Xwayland's DISPLAY, which App uses too):
   focused; an App whose lines say "active", "inactive", "focus in", "focus out", "key <keysym>",
   "pointer <x> <y>", "button <n> <x> <y>".
 - portal_screenshot(): a Screenshot portal call as a client makes it; the PNG it names, as an Image.
-- shortcuts: the fake GlobalShortcuts backend: sessions() (what clients bound), wait_for_shortcut(id),
+- shortcuts (None with global_shortcuts=False): the fake GlobalShortcuts backend: sessions() (what clients bound), wait_for_shortcut(id),
   wait_for_closed(handle), activate(id, token), assign_trigger(id, text).
 - portal_client(*args): portal_client.py run as an App (e.g. a client binding shortcuts).
+- portal_interfaces(): the org.freedesktop.portal.* interfaces the frontend offers.
 
 Windows are tiled without borders; the focus does not follow the pointer (focus_follows_mouse no),
 it moves on a click, a focus() or an application's request. ctest runs each test script on a loopback of its own (own_loopback.py) and
@@ -48,6 +50,7 @@ Standard library only; the helper scripts it starts run on Debian's Python, with
 import contextlib
 import json
 import os
+import re
 import signal
 import shutil
 import subprocess
@@ -67,16 +70,17 @@ PORTAL_OBJECT = "/org/freedesktop/portal/desktop"
 DEBIAN_PYTHON = "/usr/bin/python3"
 
 
-def _portal_backends(portal_dir):
-    """The .portal files the frontend may use: wlr (Screenshot), gtk (Access), and ours."""
+def _portal_backends(portal_dir, global_shortcuts):
+    """The .portal files the frontend may use: wlr (Screenshot), gtk (Access), and perhaps ours."""
     os.makedirs(portal_dir)
     for name in ("wlr.portal", "gtk.portal"):
         shutil.copy(os.path.join(SYSTEM_PORTALS, name), portal_dir)
-    with open(os.path.join(portal_dir, "ovratest.portal"), "w") as portal:
-        portal.write("[portal]\n"
-                     f"DBusName={SHORTCUTS_BUS_NAME}\n"
-                     "Interfaces=org.freedesktop.impl.portal.GlobalShortcuts;\n"
-                     "UseIn=sway\n")
+    if global_shortcuts:
+        with open(os.path.join(portal_dir, "ovratest.portal"), "w") as portal:
+            portal.write("[portal]\n"
+                         f"DBusName={SHORTCUTS_BUS_NAME}\n"
+                         "Interfaces=org.freedesktop.impl.portal.GlobalShortcuts;\n"
+                         "UseIn=sway\n")
 
 
 def load_image(path):
@@ -89,9 +93,10 @@ def load_image(path):
 class Session(Desktop):
     """Headless sway with Xwayland, pipewire and the portals; see the module's docstring."""
 
-    def __init__(self, size=(1920, 1080), bar=False):
+    def __init__(self, size=(1920, 1080), bar=False, global_shortcuts=True):
         super().__init__(size=size)
         self._want_bar = bar
+        self._want_global_shortcuts = global_shortcuts
         self._pointer = None
         self._input_process = None
         self.shortcuts = None
@@ -156,18 +161,19 @@ class Session(Desktop):
         socket = os.path.join(self.runtime_dir, "pipewire-0")
         wait_until(lambda: os.path.exists(socket) or self._check_alive(pipewire, "pipewire"),
                    DEFAULT_TIMEOUT, "pipewire")
-        self.shortcuts = FakeShortcuts(self)
         backends = [
             (["/usr/libexec/xdg-desktop-portal-wlr"], "org.freedesktop.impl.portal.desktop.wlr", "portal-wlr"),
             (["/usr/libexec/xdg-desktop-portal-gtk"], "org.freedesktop.impl.portal.desktop.gtk", "portal-gtk"),
-            ([DEBIAN_PYTHON, os.path.join(HERE, "shortcuts_backend.py"), "--record", self.shortcuts.record],
-             SHORTCUTS_BUS_NAME, "portal-shortcuts"),
         ]
+        if self._want_global_shortcuts:
+            self.shortcuts = FakeShortcuts(self)
+            backends.append(([DEBIAN_PYTHON, os.path.join(HERE, "shortcuts_backend.py"), "--record",
+                              self.shortcuts.record], SHORTCUTS_BUS_NAME, "portal-shortcuts"))
         started = [(name, self.spawn(argv, log=log)) for argv, name, log in backends]
         for name, process in started:
             self.wait_for_bus_name(name, process)
         portal_dir = os.path.join(self.tmp, "portals")
-        _portal_backends(portal_dir)
+        _portal_backends(portal_dir, self._want_global_shortcuts)
         frontend = self.spawn([FRONTEND, "--verbose"], log="portal", env=dict(self.env, XDG_DESKTOP_PORTAL_DIR=portal_dir))
         self.wait_for_bus_name("org.freedesktop.portal.Desktop", frontend)
 
@@ -209,6 +215,11 @@ class Session(Desktop):
                                    f" (see the logs in {self.log_dir})")
             return self.has_bus_name(name)
         wait_until(owned, timeout, f"the bus name {name}")
+
+    def portal_interfaces(self):
+        output = self.run(["gdbus", "introspect", "--session", "--dest", "org.freedesktop.portal.Desktop",
+                           "--object-path", PORTAL_OBJECT])
+        return set(re.findall(r"^\s*interface (org\.freedesktop\.portal\.\w+) \{", output, re.MULTILINE))
 
     # -- sway's view ----------------------------------------------------------------------------
 

@@ -54,6 +54,7 @@ class SessionTest(unittest.TestCase):
         self.assertTrue(close_to(self.session.capture().pixel(*centre), COLOUR))
 
     def test_global_shortcuts_client_reaches_the_fake_backend_and_back(self):
+        self.assertIn("org.freedesktop.portal.GlobalShortcuts", self.session.portal_interfaces())
         self.session.shortcuts.assign_trigger("other", "Alt+F9")
         client = self.session.portal_client("shortcuts", "ask", "CTRL+SHIFT+space", "Ask Ovra")
         try:
@@ -98,13 +99,16 @@ class SessionTest(unittest.TestCase):
 
 
 class BarSessionTest(unittest.TestCase):
-    def test_swaybar_hosts_the_status_notifier_tray(self):
-        with Session(size=(1280, 720), bar=True) as session:
+    def test_swaybar_hosts_the_tray_and_the_portal_has_no_global_shortcuts_without_the_fake(self):
+        with Session(size=(1280, 720), bar=True, global_shortcuts=False) as session:
             reply = session.run(["gdbus", "call", "--session", "--dest", "org.kde.StatusNotifierWatcher",
                                  "--object-path", "/StatusNotifierWatcher", "--method",
                                  "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierWatcher",
                                  "IsStatusNotifierHostRegistered"])
             self.assertEqual(reply.strip(), "(<true>,)")
+            interfaces = session.portal_interfaces()
+            self.assertIn("org.freedesktop.portal.Screenshot", interfaces)
+            self.assertNotIn("org.freedesktop.portal.GlobalShortcuts", interfaces)
 
 
 def recorded_session_of(session, shortcut_id):
