@@ -55,13 +55,16 @@ class SessionTest(unittest.TestCase):
 
     def test_global_shortcuts_client_reaches_the_fake_backend_and_back(self):
         self.assertIn("org.freedesktop.portal.GlobalShortcuts", self.session.portal_interfaces())
-        self.session.shortcuts.assign_trigger("other", "Alt+F9")
+        # The desktop gives another trigger than the one asked for.
+        self.session.shortcuts.assign_trigger("ask", "Ctrl+Alt+A")
         client = self.session.portal_client("shortcuts", "ask", "CTRL+SHIFT+space", "Ask Ovra")
         try:
             bound = json.loads(client.wait_for_output(r'^\{"event": "bound"'))
             self.assertEqual(bound["response"], 0)
             self.assertEqual(bound["results"]["shortcuts"],
-                             [["ask", {"description": "Ask Ovra", "trigger_description": "CTRL+SHIFT+space"}]])
+                             [["ask", {"description": "Ask Ovra", "trigger_description": "Ctrl+Alt+A"}]])
+            listed = json.loads(client.wait_for_output(r'^\{"event": "listed"'))
+            self.assertEqual(listed["results"], bound["results"])
             recorded = self.session.shortcuts.wait_for_shortcut("ask")
             self.assertEqual(recorded, {"id": "ask", "description": "Ask Ovra",
                                         "preferred_trigger": "CTRL+SHIFT+space"})
