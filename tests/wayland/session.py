@@ -31,8 +31,8 @@ against Xwayland's DISPLAY, which App uses too):
 - tree(), windows(), find_windows(...), wait_for_node(...), focused(), node_geometry(node),
   focus(node): sway's view of the windows (Wayland and X11 ones; an X11 node's "window" is its X id).
 - capture(): the whole output through the compositor (grim), as a harness.Image.
-- start_colour_window(rgb): a native Wayland window of one colour (colour_window.cpp), mapped and
-  focused; an App whose lines say "active", "inactive", "focus in", "focus out", "key <keysym>",
+- start_colour_window(rgb, geometry=None): a native Wayland window of one colour (colour_window.cpp),
+  mapped and focused, tiled or floating at a Geometry; an App whose lines say "active", "inactive", "focus in", "focus out", "key <keysym>",
   "pointer <x> <y>", "button <n> <x> <y>".
 - portal_screenshot(): a Screenshot portal call as a client makes it; the PNG it names, as an Image.
 - shortcuts (None with global_shortcuts=False): the fake GlobalShortcuts backend: sessions() (what clients bound), wait_for_shortcut(id),
@@ -339,8 +339,10 @@ class Session(Desktop):
 
     # -- windows of our own ---------------------------------------------------------------------
 
-    def start_colour_window(self, rgb, app_id="ovra-colour"):
-        """A native Wayland window filled with one colour, mapped and focused, as an App."""
+    def start_colour_window(self, rgb, app_id="ovra-colour", geometry=None):
+        """A native Wayland window filled with one colour, mapped and focused, as an App.
+
+        Tiled over the whole output, or with geometry=Geometry(x, y, width, height) floating there."""
         binary = os.environ.get("OVRA_COLOUR_WINDOW")
         if not binary:
             raise RuntimeError("OVRA_COLOUR_WINDOW is not set: run the Wayland tests through ctest")
@@ -351,7 +353,13 @@ class Session(Desktop):
         node = self.wait_for_node(app_id=app_id)
         self.focus(node)
         self.wait_for_node(app_id=app_id, focused=True)
+        # Active means configured: a size given before would give way to the window's first one.
         window.wait_for_output(r"^active$")
+        if geometry is not None:
+            self.swaymsg(f"[con_id={node['id']}]", "floating enable, resize set", geometry.width, geometry.height,
+                         ", move absolute position", geometry.x, geometry.y)
+            wait_until(lambda: self.node_geometry(self.wait_for_node(app_id=app_id)) == geometry, DEFAULT_TIMEOUT,
+                       f"the window {app_id} at {geometry}")
         return window
 
     def portal_client(self, *args):

@@ -4,7 +4,7 @@ portal call that sees it, a GlobalShortcuts client reaching the fake backend, an
 import json
 import unittest
 
-from session import App, Session, wait_until
+from session import App, Geometry, Session, wait_until
 
 COLOUR = (0x12, 0xA4, 0xE0)
 
@@ -104,6 +104,15 @@ class SessionTest(unittest.TestCase):
 class BarSessionTest(unittest.TestCase):
     def test_swaybar_hosts_the_tray_and_the_portal_has_no_global_shortcuts_without_the_fake(self):
         with Session(size=(1280, 720), bar=True, global_shortcuts=False) as session:
+            # A floating window where it was asked to be, above the bar's height.
+            where = Geometry(300, 200, 400, 250)
+            window = session.start_colour_window(COLOUR, geometry=where)
+            self.addCleanup(window.stop)
+            def shown_there():
+                image = session.capture()
+                inside, outside = image.pixel(where.x + 1, where.y + 1), image.pixel(where.x - 2, where.y - 2)
+                return close_to(inside, COLOUR) and not close_to(outside, COLOUR)
+            wait_until(shown_there, what="the floating window to be drawn where it was put")
             reply = session.run(["gdbus", "call", "--session", "--dest", "org.kde.StatusNotifierWatcher",
                                  "--object-path", "/StatusNotifierWatcher", "--method",
                                  "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierWatcher",
