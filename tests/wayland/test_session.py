@@ -104,7 +104,7 @@ class SessionTest(unittest.TestCase):
 class BarSessionTest(unittest.TestCase):
     def test_swaybar_hosts_the_tray_and_the_portal_has_no_global_shortcuts_without_the_fake(self):
         with Session(size=(1280, 720), bar=True, global_shortcuts=False) as session:
-            # A floating window where it was asked to be, above the bar's height.
+            # A floating window where it was asked to be, clear of the bar.
             where = Geometry(300, 200, 400, 250)
             window = session.start_colour_window(COLOUR, geometry=where)
             self.addCleanup(window.stop)
