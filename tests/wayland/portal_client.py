@@ -3,9 +3,10 @@
     portal_client.py screenshot
         One non-interactive Screenshot call; prints its Response as JSON {"response", "results"}.
     portal_client.py shortcuts ID TRIGGER [DESCRIPTION]
-        GlobalShortcuts: CreateSession, then BindShortcuts of ID with TRIGGER as the preferred trigger;
-        prints one JSON line per event: {"event": "bound", "response", "results"}, then
-        {"event": "activated" | "deactivated", "shortcut_id", "options"} until it is stopped.
+        GlobalShortcuts: CreateSession, BindShortcuts of ID with TRIGGER as the preferred trigger, then
+        ListShortcuts; prints one JSON line per event: {"event": "bound" | "listed", "response",
+        "results"}, then {"event": "activated" | "deactivated", "shortcut_id", "options"} until it is
+        stopped.
 
 Each request's Response is subscribed to before the call, at the handle the token makes, so no
 answer is missed. Debian's python3-gi.
@@ -94,6 +95,8 @@ def shortcuts(client, shortcut_id, trigger, description):
                              "preferred_trigger": GLib.Variant("s", trigger)})]
     response, results = client.request(interface, "BindShortcuts", "oa(sa{sv})s", [session, wanted, ""], {})
     emit({"event": "bound", "response": response, "results": plain(results)})
+    response, results = client.request(interface, "ListShortcuts", "o", [session], {})
+    emit({"event": "listed", "response": response, "results": plain(results)})
     client.loop.run()
     return 0
 

@@ -7,12 +7,13 @@
         session.key("ctrl+shift+space"); session.type("hello")   # keys through the compositor
         session.click(1, 400, 300)                               # pointer through the compositor
 
-Session(size=(1920, 1080), bar=False) starts, each waited for by its event (a socket, a bus name, an
-X selection): a session bus; headless sway (pixman renderer, no input devices) with Xwayland, and
-with bar=True swaybar, whose tray is the session's org.kde.StatusNotifierWatcher; pipewire;
-xdg-desktop-portal-wlr (Screenshot), xdg-desktop-portal-gtk (Access, which Screenshot needs), the fake
-GlobalShortcuts backend of shortcuts_backend.py, and the xdg-desktop-portal frontend reading only
-those three .portal files.
+Session(size=(1920, 1080), bar=False, global_shortcuts=True) starts, each waited for by its event (a
+socket, a bus name, an X selection): a session bus; headless sway (pixman renderer, no input devices)
+with Xwayland, and with bar=True swaybar, whose tray is the session's org.kde.StatusNotifierWatcher;
+pipewire; xdg-desktop-portal-wlr (Screenshot), xdg-desktop-portal-gtk (Access, which Screenshot
+needs), unless global_shortcuts=False the fake GlobalShortcuts backend of shortcuts_backend.py, and
+the xdg-desktop-portal frontend reading only those .portal files (without the fake, it offers no
+GlobalShortcuts, as on wlroots desktops today).
 
 What a test uses, beside what harness.Desktop offers (spawn, run, xdotool, the X window queries
 against Xwayland's DISPLAY, which App uses too):
@@ -24,25 +25,32 @@ against Xwayland's DISPLAY, which App uses too):
   that live as long as the session (virtual_input.cpp); each returns once sway has handled it.
   key() takes combinations of keysym names ("ctrl+shift+space", "Escape"), as harness.Desktop does.
 - pointer(): sway reports no pointer position, so it is where the session last put the pointer
-  (nothing else moves it: there are no other input devices); None before it did.
+  (nothing else moves it: there are no other input devices); None before it did. x11_pointer():
+  where Xwayland believes it is, which stays where it last was while the pointer is over a Wayland
+  window.
 - tree(), windows(), find_windows(...), wait_for_node(...), focused(), node_geometry(node),
   focus(node): sway's view of the windows (Wayland and X11 ones; an X11 node's "window" is its X id).
 - capture(): the whole output through the compositor (grim), as a harness.Image.
-- start_colour_window(rgb): a native Wayland window of one colour (colour_window.cpp), mapped and
-  focused; an App whose lines say "active", "inactive", "focus in", "focus out", "key <keysym>", "pointer <x> <y>", "button <n> <x> <y>".
+- start_colour_window(rgb, geometry=None): a native Wayland window of one colour (colour_window.cpp),
+  mapped and focused, tiled or floating at a Geometry; an App whose lines say "active", "inactive", "focus in", "focus out", "key <keysym>",
+  "pointer <x> <y>", "button <n> <x> <y>".
 - portal_screenshot(): a Screenshot portal call as a client makes it; the PNG it names, as an Image.
-- shortcuts: the fake GlobalShortcuts backend: sessions() (what clients bound), wait_for_shortcut(id),
+- shortcuts (None with global_shortcuts=False): the fake GlobalShortcuts backend: sessions() (what clients bound), wait_for_shortcut(id),
   wait_for_closed(handle), activate(id, token), assign_trigger(id, text).
 - portal_client(*args): portal_client.py run as an App (e.g. a client binding shortcuts).
+- portal_interfaces(): the org.freedesktop.portal.* interfaces the frontend offers.
 
-As root, run the test through as_session_user (ctest does): sway refuses root, and the fixed
-/tmp/out.png of xdg-desktop-portal-wlr needs a /tmp per run. KEEP_TMP=1 keeps the temporary folder.
-Standard library only; the helper scripts it starts use python3-gi.
+Windows are tiled without borders; the focus does not follow the pointer (focus_follows_mouse no),
+it moves on a click, a focus() or an application's request. ctest runs each test script on a loopback of its own (own_loopback.py) and
+through as_session_user: as root, that makes it a plain user (sway refuses root) with a /tmp of its
+own (xdg-desktop-portal-wlr always writes /tmp/out.png). KEEP_TMP=1 keeps the temporary folder.
+Standard library only; the helper scripts it starts run on Debian's Python, with python3-gi.
 """
 
 import contextlib
 import json
 import os
+import re
 import signal
 import shutil
 import subprocess
@@ -62,18 +70,17 @@ PORTAL_OBJECT = "/org/freedesktop/portal/desktop"
 DEBIAN_PYTHON = "/usr/bin/python3"
 
 
-def _portal_backends(portal_dir, shortcuts):
-    """The .portal files the frontend may use: wlr (Screenshot), gtk (Access), and, with shortcuts, ours."""
+def _portal_backends(portal_dir, global_shortcuts):
+    """The .portal files the frontend may use: wlr (Screenshot), gtk (Access), and perhaps ours."""
     os.makedirs(portal_dir)
     for name in ("wlr.portal", "gtk.portal"):
         shutil.copy(os.path.join(SYSTEM_PORTALS, name), portal_dir)
-    if not shortcuts:
-        return
-    with open(os.path.join(portal_dir, "ovratest.portal"), "w") as portal:
-        portal.write("[portal]\n"
-                     f"DBusName={SHORTCUTS_BUS_NAME}\n"
-                     "Interfaces=org.freedesktop.impl.portal.GlobalShortcuts;\n"
-                     "UseIn=sway\n")
+    if global_shortcuts:
+        with open(os.path.join(portal_dir, "ovratest.portal"), "w") as portal:
+            portal.write("[portal]\n"
+                         f"DBusName={SHORTCUTS_BUS_NAME}\n"
+                         "Interfaces=org.freedesktop.impl.portal.GlobalShortcuts;\n"
+                         "UseIn=sway\n")
 
 
 def load_image(path):
@@ -86,11 +93,10 @@ def load_image(path):
 class Session(Desktop):
     """Headless sway with Xwayland, pipewire and the portals; see the module's docstring."""
 
-    def __init__(self, size=(1920, 1080), bar=False, shortcuts=True):
-        """shortcuts=False: a portal without GlobalShortcuts, as wlroots desktops have it."""
+    def __init__(self, size=(1920, 1080), bar=False, global_shortcuts=True):
         super().__init__(size=size)
         self._want_bar = bar
-        self._want_shortcuts = shortcuts
+        self._want_global_shortcuts = global_shortcuts
         self._pointer = None
         self._input_process = None
         self.shortcuts = None
@@ -159,7 +165,7 @@ class Session(Desktop):
             (["/usr/libexec/xdg-desktop-portal-wlr"], "org.freedesktop.impl.portal.desktop.wlr", "portal-wlr"),
             (["/usr/libexec/xdg-desktop-portal-gtk"], "org.freedesktop.impl.portal.desktop.gtk", "portal-gtk"),
         ]
-        if self._want_shortcuts:
+        if self._want_global_shortcuts:
             self.shortcuts = FakeShortcuts(self)
             backends.append(([DEBIAN_PYTHON, os.path.join(HERE, "shortcuts_backend.py"), "--record",
                               self.shortcuts.record], SHORTCUTS_BUS_NAME, "portal-shortcuts"))
@@ -167,7 +173,7 @@ class Session(Desktop):
         for name, process in started:
             self.wait_for_bus_name(name, process)
         portal_dir = os.path.join(self.tmp, "portals")
-        _portal_backends(portal_dir, self._want_shortcuts)
+        _portal_backends(portal_dir, self._want_global_shortcuts)
         frontend = self.spawn([FRONTEND, "--verbose"], log="portal", env=dict(self.env, XDG_DESKTOP_PORTAL_DIR=portal_dir))
         self.wait_for_bus_name("org.freedesktop.portal.Desktop", frontend)
 
@@ -209,6 +215,11 @@ class Session(Desktop):
                                    f" (see the logs in {self.log_dir})")
             return self.has_bus_name(name)
         wait_until(owned, timeout, f"the bus name {name}")
+
+    def portal_interfaces(self):
+        output = self.run(["gdbus", "introspect", "--session", "--dest", "org.freedesktop.portal.Desktop",
+                           "--object-path", PORTAL_OBJECT])
+        return set(re.findall(r"^\s*interface (org\.freedesktop\.portal\.\w+) \{", output, re.MULTILINE))
 
     # -- sway's view ----------------------------------------------------------------------------
 
@@ -295,6 +306,10 @@ class Session(Desktop):
         """Where the session last put the pointer; None before it did."""
         return self._pointer
 
+    def x11_pointer(self):
+        """Where Xwayland, and so every X11 client, believes the pointer is."""
+        return super().pointer()
+
     # -- pictures -------------------------------------------------------------------------------
 
     def capture(self, window=None):
@@ -324,8 +339,10 @@ class Session(Desktop):
 
     # -- windows of our own ---------------------------------------------------------------------
 
-    def start_colour_window(self, rgb, app_id="ovra-colour"):
-        """A native Wayland window filled with one colour, mapped and focused, as an App."""
+    def start_colour_window(self, rgb, app_id="ovra-colour", geometry=None):
+        """A native Wayland window filled with one colour, mapped and focused, as an App.
+
+        Tiled over the whole output, or with geometry=Geometry(x, y, width, height) floating there."""
         binary = os.environ.get("OVRA_COLOUR_WINDOW")
         if not binary:
             raise RuntimeError("OVRA_COLOUR_WINDOW is not set: run the Wayland tests through ctest")
@@ -336,7 +353,13 @@ class Session(Desktop):
         node = self.wait_for_node(app_id=app_id)
         self.focus(node)
         self.wait_for_node(app_id=app_id, focused=True)
+        # Active means configured: a size given before would give way to the window's first one.
         window.wait_for_output(r"^active$")
+        if geometry is not None:
+            self.swaymsg(f"[con_id={node['id']}]", "floating enable, resize set", geometry.width, geometry.height,
+                         ", move absolute position", geometry.x, geometry.y)
+            wait_until(lambda: self.node_geometry(self.wait_for_node(app_id=app_id)) == geometry, DEFAULT_TIMEOUT,
+                       f"the window {app_id} at {geometry}")
         return window
 
     def portal_client(self, *args):

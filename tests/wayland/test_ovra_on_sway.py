@@ -82,7 +82,7 @@ class OvraOnSwayTest(unittest.TestCase):
 
 
     def test_without_global_shortcuts_the_grab_serves_x11_windows_and_an_ask_launch_presses_the_hotkey(self):
-        with Session(size=SIZE, shortcuts=False) as session:
+        with Session(size=SIZE, global_shortcuts=False) as session:
             write_config(session, "openai")
             with App(session) as app:
                 main = app.wait_for_window("^Ovra$")

@@ -4,7 +4,7 @@ portal call that sees it, a GlobalShortcuts client reaching the fake backend, an
 import json
 import unittest
 
-from session import App, Session
+from session import App, Geometry, Session, wait_until
 
 COLOUR = (0x12, 0xA4, 0xE0)
 
@@ -54,13 +54,17 @@ class SessionTest(unittest.TestCase):
         self.assertTrue(close_to(self.session.capture().pixel(*centre), COLOUR))
 
     def test_global_shortcuts_client_reaches_the_fake_backend_and_back(self):
-        self.session.shortcuts.assign_trigger("other", "Alt+F9")
+        self.assertIn("org.freedesktop.portal.GlobalShortcuts", self.session.portal_interfaces())
+        # The desktop gives another trigger than the one asked for.
+        self.session.shortcuts.assign_trigger("ask", "Ctrl+Alt+A")
         client = self.session.portal_client("shortcuts", "ask", "CTRL+SHIFT+space", "Ask Ovra")
         try:
             bound = json.loads(client.wait_for_output(r'^\{"event": "bound"'))
             self.assertEqual(bound["response"], 0)
             self.assertEqual(bound["results"]["shortcuts"],
-                             [["ask", {"description": "Ask Ovra", "trigger_description": "CTRL+SHIFT+space"}]])
+                             [["ask", {"description": "Ask Ovra", "trigger_description": "Ctrl+Alt+A"}]])
+            listed = json.loads(client.wait_for_output(r'^\{"event": "listed"'))
+            self.assertEqual(listed["results"], bound["results"])
             recorded = self.session.shortcuts.wait_for_shortcut("ask")
             self.assertEqual(recorded, {"id": "ask", "description": "Ask Ovra",
                                         "preferred_trigger": "CTRL+SHIFT+space"})
@@ -85,16 +89,38 @@ class SessionTest(unittest.TestCase):
             node = self.session.wait_for_node(x11_window=window)
             self.assertEqual(node["shell"], "xwayland")
             app.wait_for_output(r"CONSOLE .*\[AppRoot\] mounted")
+            # X11 clients see the pointer over an X11 window, and lose it over a Wayland one.
+            ovra = Session.node_geometry(self.session.wait_for_node(x11_window=window))
+            over_ovra = (ovra.x + ovra.width // 2, ovra.y + ovra.height // 2)
+            self.session.mouse_move(*over_ovra)
+            wait_until(lambda: self.session.x11_pointer() == over_ovra, what="Xwayland to see the pointer")
+            colour = Session.node_geometry(self.session.wait_for_node(app_id="ovra-colour"))
+            start = self.window.mark()
+            self.session.mouse_move(colour.x + 10, colour.y + 10)
+            self.window.wait_for_output(r"^pointer 10 10$", start=start)
+            self.assertEqual(self.session.x11_pointer(), over_ovra)
 
 
 class BarSessionTest(unittest.TestCase):
-    def test_swaybar_hosts_the_status_notifier_tray(self):
-        with Session(size=(1280, 720), bar=True) as session:
+    def test_swaybar_hosts_the_tray_and_the_portal_has_no_global_shortcuts_without_the_fake(self):
+        with Session(size=(1280, 720), bar=True, global_shortcuts=False) as session:
+            # A floating window where it was asked to be, clear of the bar.
+            where = Geometry(300, 200, 400, 250)
+            window = session.start_colour_window(COLOUR, geometry=where)
+            self.addCleanup(window.stop)
+            def shown_there():
+                image = session.capture()
+                inside, outside = image.pixel(where.x + 1, where.y + 1), image.pixel(where.x - 2, where.y - 2)
+                return close_to(inside, COLOUR) and not close_to(outside, COLOUR)
+            wait_until(shown_there, what="the floating window to be drawn where it was put")
             reply = session.run(["gdbus", "call", "--session", "--dest", "org.kde.StatusNotifierWatcher",
                                  "--object-path", "/StatusNotifierWatcher", "--method",
                                  "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierWatcher",
                                  "IsStatusNotifierHostRegistered"])
             self.assertEqual(reply.strip(), "(<true>,)")
+            interfaces = session.portal_interfaces()
+            self.assertIn("org.freedesktop.portal.Screenshot", interfaces)
+            self.assertNotIn("org.freedesktop.portal.GlobalShortcuts", interfaces)
 
 
 def recorded_session_of(session, shortcut_id):
