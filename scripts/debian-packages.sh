@@ -8,7 +8,7 @@ run_packages=(
   # host libraries
   libwebkit2gtk-4.1-dev libgtk-3-dev libsoup-3.0-dev glib-networking nlohmann-json3-dev
   libbrotli-dev libx11-dev libxrandr-dev libxfixes-dev libxcursor-dev libxext-dev libpng-dev
-  libnotify-dev libkeybinder-3.0-dev
+  libnotify-dev libkeybinder-3.0-dev libdbusmenu-glib-dev
   # media recording in the web view
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
 )
@@ -24,6 +24,8 @@ test_packages=(
   # the headless Wayland session (sway with Xwayland, the portals, our input and portal tools)
   sway xwayland pipewire xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk grim python3-gi
   libwayland-dev libxkbcommon-dev
+  # the tray as a StatusNotifierItem (swaybar its watcher and host) needs gdbus
+  libglib2.0-bin
 )
 
 # The major version of the clang the fuzz build uses: the one on PATH, or else the one the

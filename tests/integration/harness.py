@@ -238,10 +238,13 @@ class Desktop:
             self.spawn(["xcompmgr"], log="xcompmgr")
             self.wait_for_selection("_NET_WM_CM_S0", "the compositor")
         if self._want_tray:
-            self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-                        "--height", "24", "--SetDockType", "true", "--expand", "true"],
-                       log="trayer")
-            self.wait_for_selection("_NET_SYSTEM_TRAY_S0", "the tray")
+            self.start_xembed_tray()
+
+    def start_xembed_tray(self):
+        """trayer, an XEmbed system tray, once it owns the tray selection."""
+        self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                    "--height", "24", "--SetDockType", "true", "--expand", "true"], log="trayer")
+        self.wait_for_selection("_NET_SYSTEM_TRAY_S0", "the tray")
 
     def _start_xvfb(self):
         width, height = self.size
