@@ -55,7 +55,7 @@ set_tests_properties(setup.package_plan PROPERTIES TIMEOUT ${OVRA_TEST_HANG_GUAR
 
 # The installed launcher, for prefixes plain and holding reserved characters.
 add_test(NAME install.launcher
-  COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/install/launcher_test.py ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR})
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/install/launcher_test.py ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${OVRA_IDENTIFIER})
 set_tests_properties(install.launcher PROPERTIES TIMEOUT ${OVRA_TEST_HANG_GUARD} LABELS install ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")
 
 # The include rule of the layers, over src/ and over a tree that breaks it.
@@ -75,3 +75,28 @@ set_tests_properties(layers.includes_src PROPERTIES LABELS unit)
 # Each kind of fault is named, and the run fails.
 set_tests_properties(layers.includes_fault PROPERTIES LABELS unit PASS_REGULAR_EXPRESSION
   "app/run.cpp: layer app may not include <X11/Xlib.h>.*extra/stray.hpp: folder extra is no layer.*platform/x11_pointer.hpp: layer platform may not include shell/app_handle.hpp.*shell/app_handle.hpp: layer shell may not include shell/services/http_service.hpp.*4 includes across the layers")
+
+# Wayland session tests: one script per case under tests/wayland, each starting a headless sway with
+# Xwayland and the desktop portals (tests/wayland/session.py), run as an unprivileged user with a
+# /tmp of its own, and, as the integration tests, on a loopback of its own.
+add_executable(ovra_colour_window ${CMAKE_SOURCE_DIR}/tests/wayland/colour_window.cpp)
+target_compile_options(ovra_colour_window PRIVATE ${OVRA_WARNINGS})
+target_link_libraries(ovra_colour_window PRIVATE PkgConfig::OVRA_GTK)
+pkg_check_modules(OVRA_VIRTUAL_INPUT_DEPS REQUIRED IMPORTED_TARGET wayland-client xkbcommon)
+add_executable(ovra_virtual_input ${CMAKE_SOURCE_DIR}/tests/wayland/virtual_input.cpp)
+target_compile_options(ovra_virtual_input PRIVATE ${OVRA_WARNINGS})
+target_link_libraries(ovra_virtual_input PRIVATE PkgConfig::OVRA_VIRTUAL_INPUT_DEPS)
+file(GLOB OVRA_WAYLAND_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/wayland/test_*.py)
+foreach(test_script ${OVRA_WAYLAND_TESTS})
+  get_filename_component(test_name ${test_script} NAME_WE)
+  string(REGEX REPLACE "^test_" "" test_name ${test_name})
+  # Debian's Python, which has python3-gi for the portal helpers, whatever python3 is first on PATH.
+  add_test(NAME wayland.${test_name}
+    COMMAND ${OVRA_OWN_LOOPBACK} ${CMAKE_SOURCE_DIR}/tests/wayland/as_session_user /usr/bin/python3 ${test_script}
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/wayland)
+  set_tests_properties(wayland.${test_name} PROPERTIES
+    TIMEOUT ${OVRA_TEST_HANG_GUARD}
+    LABELS wayland
+    RESOURCE_LOCK desktop
+    ENVIRONMENT "OVRA_BIN=$<TARGET_FILE:ovra>;OVRA_COLOUR_WINDOW=$<TARGET_FILE:ovra_colour_window>;OVRA_VIRTUAL_INPUT=$<TARGET_FILE:ovra_virtual_input>;OVRA_BUILD_DIR=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")
+endforeach()

@@ -127,7 +127,8 @@ void declare_host_commands(shell::CommandRegistry& commands) {
       .on("get_autostart_enabled", desktop::get_autostart_enabled)
       .on("set_autostart_enabled", desktop::set_autostart_enabled)
       .on("update_question_input", update_question_input)
-      .on("reregister_global_hotkeys", ask::reregister_global_hotkeys);
+      .on("reregister_global_hotkeys", ask::reregister_global_hotkeys)
+      .on("ask_hotkey_reach", ask::ask_hotkey_reach);
 }
 
 }  // namespace ovra::app

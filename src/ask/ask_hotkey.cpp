@@ -1,7 +1,10 @@
 #include "ask/ask_hotkey.hpp"
 
+#include <glib.h>
+
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "ask/hotkeys_payload.hpp"
@@ -19,6 +22,17 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
+// This executable with the argument that presses the running instance's Ask hotkey, quoted for a
+// desktop's shortcut settings.
+std::string ask_command() {
+  std::error_code error;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  gchar* quoted = g_shell_quote(error ? "ovra" : exe.c_str());
+  std::string command = std::string(quoted) + " " + std::string(shell::ask_argument);
+  g_free(quoted);
+  return command;
+}
+
 }  // namespace
 
 Result<void> register_ask_hotkey(shell::AppHandle& app, std::string_view hotkey) {
@@ -26,7 +40,7 @@ Result<void> register_ask_hotkey(shell::AppHandle& app, std::string_view hotkey)
   if (trimmed.empty()) return fail("Ask hotkey cannot be empty");
   auto parsed = platform::parse_hotkey(trimmed);
   if (!parsed) return fail("Invalid Ask hotkey '" + std::string(trimmed) + "': " + parsed.error());
-  platform::GlobalShortcuts* shortcuts = shell::global_shortcuts(app);
+  platform::DesktopShortcuts* shortcuts = shell::desktop_shortcuts(app);
   if (!shortcuts) return fail("Failed to register Ask hotkey: FailedToRegister(\"no global-shortcut service\")");
   if (auto registered = shortcuts->register_shortcut(*parsed, shell::announce_presses(app, "ask-hotkey-triggered"));
       !registered) {
@@ -43,7 +57,7 @@ void reregister_global_hotkeys(shell::AppHandle& app, shell::CommandCall& call) 
   std::fflush(stdout);
   if (request->previous_ask) {
     const std::string_view previous = trim(*request->previous_ask);
-    platform::GlobalShortcuts* shortcuts = shell::global_shortcuts(app);
+    platform::DesktopShortcuts* shortcuts = shell::desktop_shortcuts(app);
     if (!previous.empty() && shortcuts) {
       if (auto parsed = platform::parse_hotkey(previous)) (void)shortcuts->unregister(*parsed);
     }
@@ -52,6 +66,31 @@ void reregister_global_hotkeys(shell::AppHandle& app, shell::CommandCall& call) 
     return call.responder.reject(registered.error());
   }
   call.responder.resolve(nullptr);
+}
+
+void ask_hotkey_reach(shell::AppHandle& app, shell::CommandCall& call) {
+  auto text = shell::text_argument(call, "hotkey");
+  if (!text) return call.responder.reject(text.error());
+  platform::DesktopShortcuts* shortcuts = shell::desktop_shortcuts(app);
+  if (!shortcuts) return call.responder.reject("no global-shortcut service");
+  Json reply = {{"reach", nullptr}, {"assignedTrigger", nullptr}, {"problem", nullptr}, {"askCommand", nullptr}};
+  switch (shortcuts->reach()) {
+    case platform::ShortcutReach::x11_grab:
+      reply["reach"] = "everywhere";
+      break;
+    case platform::ShortcutReach::portal:
+      reply["reach"] = "desktop";
+      break;
+    case platform::ShortcutReach::x11_windows:
+      reply["reach"] = "x11-windows";
+      reply["askCommand"] = ask_command();
+      break;
+  }
+  if (auto parsed = platform::parse_hotkey(trim(*text))) {
+    if (auto assigned = shortcuts->assigned_trigger(*parsed)) reply["assignedTrigger"] = *assigned;
+  }
+  if (auto problem = shortcuts->portal_problem()) reply["problem"] = *problem;
+  call.responder.resolve(std::move(reply));
 }
 
 }  // namespace ovra::ask

@@ -16,4 +16,11 @@ Result<void> register_ask_hotkey(shell::AppHandle& app, std::string_view hotkey)
 // shortcut), then registers `req.ask`; replies null or the registration's error.
 void reregister_global_hotkeys(shell::AppHandle& app, shell::CommandCall& call);
 
+// The command body: how the Ask hotkey `hotkey` reaches Ovra on this desktop, for the settings'
+// hotkey line: {"reach": "everywhere" (X11 session) | "desktop" (bound by the desktop) |
+// "x11-windows" (heard only while an X11 window has the focus), "assignedTrigger": the desktop's
+// own words for the trigger it assigned, or null, "problem": why the desktop binds none, or null,
+// "askCommand": where it binds none, the command line a shortcut of the desktop's own can run}.
+void ask_hotkey_reach(shell::AppHandle& app, shell::CommandCall& call);
+
 }  // namespace ovra::ask

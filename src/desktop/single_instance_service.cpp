@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "desktop/window_focus.hpp"
+#include "shell/services/global_shortcut_service.hpp"
 
 namespace ovra::desktop {
 
@@ -24,7 +26,12 @@ void SingleInstanceService::setup(shell::AppHandle& app) {
 }
 
 SingleInstance::Callback on_second_instance(shell::AppHandle& app) {
-  return [&app](std::vector<std::string>, std::string) {
+  return [&app](std::vector<std::string> args, std::string) {
+    // What a desktop shortcut runs where the desktop binds no global shortcut for us: a press.
+    if (std::find(args.begin() + (args.empty() ? 0 : 1), args.end(), shell::ask_argument) != args.end()) {
+      app.emit("ask-hotkey-triggered", nullptr);
+      return;
+    }
     std::puts("Second instance detected, focusing existing window");
     std::fflush(stdout);
     bring_forward(app, "main");

@@ -21,7 +21,8 @@ class SingleInstanceService final : public shell::Service {
   std::optional<SingleInstance> instance_;
 };
 
-// The callback of the running instance: announces the launch and brings "main" forward.
+// The callback of the running instance: a launch with "--ask" announces "ask-hotkey-triggered";
+// any other announces the launch and brings "main" forward.
 SingleInstance::Callback on_second_instance(shell::AppHandle& app);
 
 }  // namespace ovra::desktop

@@ -34,7 +34,8 @@ class FollowLoop {
       last_checked_ = *position;
       if (!window->has_focus()) refocus();
     }
-    if (!placed_ || placed_->x != position->x || placed_->y != position->y) {
+    // A place the X server has not seen the pointer at is stale: the window stays where it is.
+    if (position->seen && (!placed_ || placed_->x != position->x || placed_->y != position->y)) {
       window->move(position->x + pointer_offset, position->y + pointer_offset);
       placed_ = position;
     }

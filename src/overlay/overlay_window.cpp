@@ -24,6 +24,19 @@ shell::WindowOptions overlay_options(const OverlayKind& kind, int x, int y) {
   return options;
 }
 
+platform::PointerPosition overlay_place(const OverlayKind& kind, platform::PointerPosition pointer,
+                                        const std::vector<platform::MonitorArea>& monitors) {
+  if (pointer.seen || monitors.empty()) return {pointer.x + pointer_offset, pointer.y + pointer_offset, pointer.seen};
+  const platform::MonitorArea* holder = &monitors.front();
+  for (const auto& m : monitors) {
+    if (pointer.x >= m.x && pointer.x < m.x + m.width && pointer.y >= m.y && pointer.y < m.y + m.height) {
+      holder = &m;
+      break;
+    }
+  }
+  return {holder->x + (holder->width - kind.width) / 2, holder->y + (holder->height - kind.height) / 2, false};
+}
+
 shell::Window* same_window(shell::AppHandle& app, std::string_view label, unsigned long xid) {
   shell::Window* window = app.window(label);
   return window && window->native_id() == xid ? window : nullptr;

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
+#include "platform/x11_pointer.hpp"
+#include "platform/x11_screen.hpp"
 #include "shell/app_handle.hpp"
 
 namespace ovra::overlay {
@@ -30,6 +33,12 @@ inline constexpr OverlayKind loading_spinner{
 
 inline constexpr int pointer_offset = 20;  // the window's top-left corner is this far right of and below the pointer
 inline constexpr std::string_view focus_hook = "window.__requestFocus && window.__requestFocus()";
+
+// Where the window's top-left corner goes: beside the pointer, or, when the X server has not seen
+// where the pointer is (over a Wayland window), centred on the monitor that holds the place it was
+// last seen (the first monitor when none does): never at a stale place.
+platform::PointerPosition overlay_place(const OverlayKind& kind, platform::PointerPosition pointer,
+                                        const std::vector<platform::MonitorArea>& monitors);
 
 // The settings of an overlay window whose top-left corner goes at (x, y).
 shell::WindowOptions overlay_options(const OverlayKind& kind, int x, int y);

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "overlay/escape_hold.hpp"
 #include "overlay/follow_loop.hpp"
@@ -13,6 +15,7 @@
 #include "overlay/main_timer.hpp"
 #include "overlay/pointer_reader.hpp"
 #include "overlay/spares.hpp"
+#include "shell/services/global_shortcut_service.hpp"
 
 namespace ovra::overlay {
 namespace {
@@ -100,7 +103,17 @@ void build(const ShowPtr& show) {
     print_error(std::string(kind.build_failure) + ": " + window.error());
     return end_without_window(*show);
   }
-  (*window)->move(pointer->x + pointer_offset, pointer->y + pointer_offset);
+  std::vector<platform::MonitorArea> monitors;
+  if (!pointer->seen) {
+    if (auto listed = platform::list_monitors()) monitors = std::move(*listed);
+  }
+  const auto place = overlay_place(kind, *pointer, monitors);
+  (*window)->move(place.x, place.y);
+  // A card opened by the desktop's shortcut carries the desktop's token of that key press.
+  if (kind.takes_focus) {
+    platform::DesktopShortcuts* shortcuts = shell::desktop_shortcuts(app);
+    if (auto token = shortcuts ? shortcuts->take_activation_token() : std::nullopt) (*window)->set_startup_id(*token);
+  }
   (*window)->show();
   // The window task holds the loop's focus checks until its own focus step is done.
   auto focus_busy = std::make_shared<bool>(kind.takes_focus);

@@ -2,12 +2,14 @@
 
 #include <X11/Xlib.h>
 
+#include "platform/desktop_session.hpp"
+
 namespace ovra::platform {
 
 Result<PointerReader> PointerReader::open() {
   auto display = open_x_display();
   if (!display) return fail(display.error());
-  return PointerReader(std::move(*display));
+  return PointerReader(std::move(*display), wayland_session());
 }
 
 Result<PointerPosition> PointerReader::read() const {
@@ -19,7 +21,9 @@ Result<PointerPosition> PointerReader::read() const {
                      &mask)) {
     return fail("the pointer is not on the default screen");
   }
-  return PointerPosition{root_x, root_y};
+  // Rootless XWayland has no root surface: a pointer over no X11 window is over another client's,
+  // and the server keeps it in the root window at the last place it saw it.
+  return PointerPosition{root_x, root_y, !(wayland_ && child == None)};
 }
 
 }  // namespace ovra::platform

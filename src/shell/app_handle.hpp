@@ -46,6 +46,9 @@ class Window {
   virtual void minimize() = 0;
   virtual void close() = 0;             // destroys the window; the label becomes free
   virtual void move(int x, int y) = 0;  // physical screen pixels, top-left corner
+  // Before show: the desktop's token of the user action that opens the window, so that the
+  // desktop hands it the focus (X11 _NET_STARTUP_ID).
+  virtual void set_startup_id(const std::string& token) = 0;
   virtual bool is_visible() const = 0;
   virtual bool has_focus() const = 0;
   virtual unsigned long native_id() const = 0;  // the X11 window id, 0 before realisation

@@ -149,6 +149,9 @@ void WebKitWindow::close() {
   if (!destroyed_) gtk_widget_destroy(window_);
 }
 void WebKitWindow::move(int x, int y) { gtk_window_move(GTK_WINDOW(window_), x, y); }
+void WebKitWindow::set_startup_id(const std::string& token) {
+  gtk_window_set_startup_id(GTK_WINDOW(window_), token.c_str());
+}
 bool WebKitWindow::is_visible() const { return gtk_widget_get_visible(window_); }
 bool WebKitWindow::has_focus() const { return gtk_window_has_toplevel_focus(GTK_WINDOW(window_)); }
 

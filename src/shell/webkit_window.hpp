@@ -47,6 +47,7 @@ class WebKitWindow final : public Window {
   void minimize() override;
   void close() override;
   void move(int x, int y) override;
+  void set_startup_id(const std::string& token) override;
   bool is_visible() const override;
   bool has_focus() const override;
   unsigned long native_id() const override;

@@ -1,6 +1,6 @@
 """The installed launcher passes desktop-file-validate and runs the executable where it was installed.
 
-usage: launcher_test.py <cmake> <build folder>
+usage: launcher_test.py <cmake> <build folder> <application identifier>
 """
 
 import os
@@ -26,13 +26,13 @@ def exec_value(launcher):
 
 
 def main():
-    cmake, build = sys.argv[1], sys.argv[2]
+    cmake, build, identifier = sys.argv[1], sys.argv[2], sys.argv[3]
     failures = []
     with tempfile.TemporaryDirectory() as base:
         for name, expected in CASES:
             prefix = os.path.join(base, name)
             subprocess.run([cmake, "--install", build, "--prefix", prefix], check=True, stdout=subprocess.DEVNULL)
-            launcher = os.path.join(prefix, "share", "applications", "ovra.desktop")
+            launcher = os.path.join(prefix, "share", "applications", identifier + ".desktop")
             validation = subprocess.run(["desktop-file-validate", launcher], capture_output=True, text=True)
             if validation.returncode != 0:
                 failures.append(f"{name!r}: desktop-file-validate refused it:\n{validation.stdout}{validation.stderr}")

@@ -30,6 +30,18 @@ class StartupTest(unittest.TestCase):
                     self.assertEqual(second.exit_code(timeout=30), 0)
                 first.wait_for_output(r"^Second instance detected, focusing existing window$")
 
+    def test_second_launch_with_ask_presses_the_ask_hotkey(self):
+        # What a key bound in a desktop's own settings runs where the desktop binds none for Ovra.
+        with Desktop(size=(1280, 1024)) as desktop:
+            with App(desktop) as first:
+                first.wait_for_window("^Ovra$", timeout=30)
+                first.wait_for_output(r"CONSOLE .*\[AppRoot\] mounted", timeout=30)
+                with App(desktop, args=("--ask",)) as second:
+                    self.assertEqual(second.exit_code(timeout=30), 0)
+                first.wait_for_output(r"=== ASK HOTKEY ===", timeout=30)
+                first.wait_for_window("^Ovra Input$", timeout=30)
+                self.assertNotIn("Second instance detected", "\n".join(first.lines()))
+
     def test_roots_files_in_the_runtime_folder_still_give_one_instance(self):
         # As after a run under sudo that kept the runtime folder: root's lock and socket sit where
         # the user's would go. Root opens any file, so the user must be a plain one.

@@ -16,7 +16,11 @@ using testing::call_body;
 using testing::reply_text;
 
 struct HotkeyFixture : ::testing::Test {
-  HotkeyFixture() { app.state.manage<platform::GlobalShortcuts>("ovra_lib::GlobalShortcuts", shortcuts); }
+  HotkeyFixture() {
+    app.state.manage<platform::GlobalShortcuts>("ovra_lib::GlobalShortcuts", shortcuts);
+    app.state.manage<platform::DesktopShortcuts>("ovra_lib::DesktopShortcuts",
+                                                 platform::make_desktop_shortcuts(shortcuts, "test.app", false));
+  }
   std::shared_ptr<testing::FakeShortcuts> shortcuts = std::make_shared<testing::FakeShortcuts>();
   testing::FakeApp app;
 
@@ -86,6 +90,16 @@ TEST_F(HotkeyFixture, ReregisterRepliesTheRegistrationError) {
   EXPECT_EQ(reregister({{"previousAsk", "Alt+Space"}, {"ask", " "}}), "error: Ask hotkey cannot be empty");
   EXPECT_TRUE(shortcuts->registered.empty());  // the previous one stays released
   EXPECT_EQ(reregister({{"ask", 5}}).rfind("error: invalid args `req` for command `reregister_global_hotkeys`", 0), 0u);
+}
+
+TEST_F(HotkeyFixture, OnAnX11SessionTheHotkeyReachesEverywhere) {
+  ASSERT_TRUE(register_ask_hotkey(app, "Alt+Space").ok());
+  auto reply = call_body(ask_hotkey_reach, app, "ask_hotkey_reach", {{"hotkey", "Alt+Space"}});
+  ASSERT_TRUE(reply.has_value());
+  ASSERT_EQ(reply->kind, shell::ReplyValue::Kind::json);
+  EXPECT_EQ(
+      reply->json,
+      (Json{{"reach", "everywhere"}, {"assignedTrigger", nullptr}, {"problem", nullptr}, {"askCommand", nullptr}}));
 }
 
 TEST_F(HotkeyFixture, EscapeIsRegisteredOnceAndAnnouncesCancel) {

@@ -29,6 +29,7 @@ class FakeWindow final : public shell::Window {
     x = new_x;
     y = new_y;
   }
+  void set_startup_id(const std::string& token) override { startup_id = token; }
   bool is_visible() const override { return visible; }
   bool has_focus() const override { return focused; }
   unsigned long native_id() const override { return 0; }
@@ -40,6 +41,7 @@ class FakeWindow final : public shell::Window {
 
   bool visible = true, focused = false, minimized = false, closed = false;
   int x = 0, y = 0;
+  std::string startup_id;
   std::vector<std::string> scripts;
   std::function<bool()> close_request;
   std::vector<std::function<void()>> mapped_jobs, destroyed_jobs;

@@ -10,6 +10,7 @@
 
 #include "desktop/tray.hpp"
 #include "platform/global_shortcuts.hpp"
+#include "platform/portal_shortcuts.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/command.hpp"
 

@@ -47,10 +47,10 @@ std::string error_of(const Outcome& outcome) {
   return outcome.reply && outcome.reply->kind == ReplyValue::Kind::error ? outcome.reply->error : "<no error>";
 }
 
-TEST(HostCommands, AreTwentySixOfWhichTheEightOverlayShowsAndHidesRunOnTheWorkerPool) {
+TEST(HostCommands, AreTwentySevenOfWhichTheEightOverlayShowsAndHidesRunOnTheWorkerPool) {
   const auto commands = host_commands();
   const auto names = commands.names();
-  ASSERT_EQ(names.size(), 26u);
+  ASSERT_EQ(names.size(), 27u);
   std::size_t async = 0;
   for (const auto& name : names) async += commands.find(name)->mode == CommandMode::async;
   EXPECT_EQ(async, 8u);

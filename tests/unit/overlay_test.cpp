@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "fake_app.hpp"
 #include "overlay/follow_loop.hpp"
@@ -45,6 +46,28 @@ TEST(OverlayWindow, SettingsOfTheFourWindows) {
     EXPECT_FALSE(options.decorations || options.shadow || options.resizable || options.visible);
     EXPECT_EQ(options.focus, c.focus);
     EXPECT_EQ(options.click_through, !c.focus);
+  }
+}
+
+TEST(OverlayWindow, PlacedBesideAPointerSeenElseCentredOnItsMonitor) {
+  const std::vector<platform::MonitorArea> monitors = {{"A", 0, 0, 1280, 720, true}, {"B", 1280, 0, 1920, 1080, false}};
+  struct Case {
+    const char* what;
+    platform::PointerPosition pointer;
+    std::vector<platform::MonitorArea> monitors;
+    int x, y;
+  };
+  const Case cases[] = {
+      {"seen: beside it", {500, 300, true}, monitors, 520, 320},
+      {"seen, no monitors known: beside it", {500, 300, true}, {}, 520, 320},
+      {"last seen on the first monitor", {500, 300, false}, monitors, (1280 - 340) / 2, (720 - 280) / 2},
+      {"last seen on the second monitor", {1500, 900, false}, monitors, 1280 + (1920 - 340) / 2, (1080 - 280) / 2},
+      {"last seen outside every monitor: the first", {5000, 5000, false}, monitors, (1280 - 340) / 2, (720 - 280) / 2},
+  };
+  for (const Case& c : cases) {
+    const auto place = overlay_place(input_textarea, c.pointer, c.monitors);
+    EXPECT_EQ(place.x, c.x) << c.what;
+    EXPECT_EQ(place.y, c.y) << c.what;
   }
 }
 

@@ -26,6 +26,8 @@ struct Start {
     app.state.manage<desktop::Tray>("ovra_lib::Tray", tray);
     app.state.manage<desktop::TrayAutostartState>("ovra_lib::TrayAutostartState", tray_state);
     app.state.manage<platform::GlobalShortcuts>("ovra_lib::GlobalShortcuts", shortcuts);
+    app.state.manage<platform::DesktopShortcuts>("ovra_lib::DesktopShortcuts",
+                                                 platform::make_desktop_shortcuts(shortcuts, "test.app", false));
     app.add_window("main");
   }
   Result<void> run() {

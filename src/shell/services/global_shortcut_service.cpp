@@ -1,5 +1,7 @@
 #include "shell/services/global_shortcut_service.hpp"
 
+#include "platform/desktop_session.hpp"
+#include "platform/portal_shortcuts.hpp"
 #include "platform/x11_hotkeys.hpp"
 #include "shell/command_args.hpp"
 
@@ -27,9 +29,16 @@ void GlobalShortcutService::declare(ModuleCommands& commands) {
 void install_global_shortcuts(AppBuilder& builder) {
   auto shortcuts = platform::make_x11_hotkeys();
   builder.manage<platform::GlobalShortcuts>("ovra_lib::GlobalShortcuts", shortcuts);
+  builder.manage<platform::DesktopShortcuts>(
+      "ovra_lib::DesktopShortcuts",
+      platform::make_desktop_shortcuts(shortcuts, OVRA_IDENTIFIER, platform::wayland_session()));
   builder.service(std::make_unique<GlobalShortcutService>(std::move(shortcuts)));
 }
 
 platform::GlobalShortcuts* global_shortcuts(AppHandle& app) { return app.managed().find<platform::GlobalShortcuts>(); }
+
+platform::DesktopShortcuts* desktop_shortcuts(AppHandle& app) {
+  return app.managed().find<platform::DesktopShortcuts>();
+}
 
 }  // namespace ovra::shell

@@ -3,6 +3,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/desktop_session.hpp"
+#include "platform/portal_screenshot.hpp"
 #include "platform/x11_screen.hpp"
 #include "platform/xdg_paths.hpp"
 #include "shell/command_args.hpp"
@@ -41,7 +43,10 @@ Result<std::string> monitor_screenshot(const ScreenshotsService::Folder& folder,
     return fail("monitor " + std::to_string(id) + " not found");
   }
   const auto& m = (*monitors)[static_cast<std::size_t>(id)];
-  return save(folder, "monitor-" + std::to_string(id), platform::capture_area(m.x, m.y, m.width, m.height));
+  // Under XWayland the root window holds only X11 clients' pixels, and often none at all.
+  auto image = platform::wayland_session() ? platform::portal_capture_monitor(m, *monitors)
+                                           : platform::capture_area(m.x, m.y, m.width, m.height);
+  return save(folder, "monitor-" + std::to_string(id), image);
 }
 
 Json monitors_json(const std::vector<platform::MonitorArea>& monitors) {

@@ -32,6 +32,7 @@ async function firstRun(extra: FakeBridge["replies"] = {}) {
     set_autostart_enabled: (args) => (args as { enabled: boolean }).enabled,
     save_config: () => null,
     reregister_global_hotkeys: () => null,
+    ask_hotkey_reach: () => ({ reach: "everywhere", assignedTrigger: null, problem: null, askCommand: null }),
     request_permissions: () => null,
     ...extra,
   });
@@ -130,6 +131,7 @@ describe("onboarding wizard", () => {
       ],
       ["emit", "config-updated", {}],
       ["invoke", "reregister_global_hotkeys", { req: { previousAsk: "Alt+Space", ask: "Ctrl+Shift+Space" } }],
+      ["invoke", "ask_hotkey_reach", { hotkey: "Ctrl+Shift+Space" }],
     ]);
     expect(logged).toContain("[AppRoot] showing settings");
     expect(logged.join("\n")).not.toContain("AIza-first-run");

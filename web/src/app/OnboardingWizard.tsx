@@ -5,7 +5,7 @@ import type { RecordingFailure } from "../ask/voice/recordingFailure";
 import { PermissionRow } from "../components/PermissionRow";
 import type { Theme } from "../components/theme";
 import { AI_PROVIDERS, findAIProvider } from "../settings/providers";
-import { capitalized, cardClass, isLight, KeyCap, KeyField, KeyLink, LocalKeyNote, ModelField, SelectField, tones } from "./fields";
+import { capitalized, cardClass, HotkeyReachNote, isLight, KeyCap, KeyField, KeyLink, LocalKeyNote, ModelField, SelectField, tones } from "./fields";
 import { PageFrame } from "./PageFrame";
 import { newQueryKey, PERSONALITIES } from "./settingsValues";
 import type { SettingsAppState, UnreadableSettings } from "./useSettingsApp";
@@ -227,6 +227,7 @@ function HotkeyStep({ app }: { app: SettingsAppState }) {
           </motion.p>
         )}
       </div>
+      <HotkeyReachNote reach={app.hotkeyReach} theme={theme} />
       <p className={`flex items-start gap-2 text-xs leading-relaxed ${tone.soft}`}>
         <Sparkles size={14} className="mt-0.5 shrink-0 text-ovra-coral" />
         <span>

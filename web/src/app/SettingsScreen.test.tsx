@@ -38,6 +38,7 @@ function hostWith(config: Config | null, extra: FakeBridge["replies"] = {}) {
     set_autostart_enabled: (args) => (args as { enabled: boolean }).enabled,
     save_config: () => null,
     reregister_global_hotkeys: () => null,
+    ask_hotkey_reach: () => ({ reach: "everywhere", assignedTrigger: null, problem: null, askCommand: null }),
     request_permissions: () => null,
     ...extra,
   });
@@ -108,6 +109,7 @@ describe("settings screen", () => {
       ],
       ["emit", "config-updated", {}],
       ["invoke", "reregister_global_hotkeys", { req: { previousAsk: "Ctrl+Shift+Space", ask: "Ctrl+Shift+Space" } }],
+      ["invoke", "ask_hotkey_reach", { hotkey: "Ctrl+Shift+Space" }],
     ]);
     // The field keeps what was typed; only the saved value falls back.
     expect(screen.getByPlaceholderText("Tab")).toHaveValue("   ");
@@ -151,7 +153,7 @@ describe("settings screen", () => {
     await screen.findByText("Settings saved successfully!");
     await user.click(saveButton());
     await waitFor(() =>
-      expect(bridge.calls.at(-1)).toEqual([
+      expect(bridge.calls.filter(([, name]) => name === "reregister_global_hotkeys").at(-1)).toEqual([
         "invoke",
         "reregister_global_hotkeys",
         { req: { previousAsk: "Ctrl+Shift+K", ask: "Ctrl+Shift+K" } },
@@ -160,6 +162,33 @@ describe("settings screen", () => {
   });
 
   const SAVE_CALLS = ["set_autostart_enabled", "save_config"];
+  it.each([
+    ["an X11 session", { reach: "everywhere" }, null],
+    [
+      "a desktop that binds no hotkey for Ovra",
+      { reach: "x11-windows", problem: "no GlobalShortcuts", askCommand: "/usr/lib/ovra/ovra --ask" },
+      "This desktop lets you bind a key for Ovra only in its own keyboard settings: bind Ctrl+Shift+Space there to " +
+        "the command /usr/lib/ovra/ovra --ask. Until then Ctrl+Shift+Space works only while an Ovra window or another " +
+        "X11 window has the focus.",
+    ],
+    [
+      "a desktop that assigned another trigger",
+      { reach: "desktop", assignedTrigger: "Meta+O" },
+      "This desktop assigned Meta+O to Ask Ovra; change it in the desktop's keyboard settings.",
+    ],
+  ])("on %s the hotkey line says what holds", async (_case, reach, line) => {
+    hostWith(STORED, { ask_hotkey_reach: () => reach });
+    render(<AppRoot />);
+    await screen.findByRole("heading", { name: "Settings" });
+    await waitFor(() => expect(bridge.calls.some(([, name]) => name === "get_autostart_enabled")).toBe(true));
+    expect(bridge.calls.find(([, name]) => name === "ask_hotkey_reach")).toEqual([
+      "invoke",
+      "ask_hotkey_reach",
+      { hotkey: "Ctrl+Shift+Space" },
+    ]);
+    expect(screen.queryByRole("note", { name: "Ask hotkey on this desktop" })?.textContent ?? null).toBe(line);
+  });
+
   it.each([
     ["start at login cannot be set", "set_autostart_enabled", "Failed to update Start at Launch setting.", ["set_autostart_enabled"]],
     ["the folder is full", "save_config", "Failed to save settings: No space left on device", SAVE_CALLS,

@@ -7,7 +7,20 @@ import { ProviderPicker } from "../components/ProviderPicker";
 import { ThemeToggle } from "../components/ThemeToggle";
 import type { Theme } from "../components/theme";
 import { AI_PROVIDERS, AUDIO_PROVIDERS, findAIProvider, findAudioProvider, type ModelChoice } from "../settings/providers";
-import { capitalized, cardClass, inputClass, isLight, KeyCap, KeyField, KeyLink, LocalKeyNote, ModelField, Segmented, tones } from "./fields";
+import {
+  capitalized,
+  cardClass,
+  HotkeyReachNote,
+  inputClass,
+  isLight,
+  KeyCap,
+  KeyField,
+  KeyLink,
+  LocalKeyNote,
+  ModelField,
+  Segmented,
+  tones,
+} from "./fields";
 import { PageFrame } from "./PageFrame";
 import { ShortcutsModal } from "./ShortcutsModal";
 import { PERSONALITIES } from "./settingsValues";
@@ -230,6 +243,7 @@ export function SettingsScreen({ app }: { app: SettingsAppState }) {
               )}
             </button>
           </div>
+          <HotkeyReachNote reach={app.hotkeyReach} theme={theme} />
           <div className={`border-t pt-4 ${light ? "border-black/5" : "border-white/5"}`}>
             <label className="flex items-center gap-3">
               <span className={`w-24 shrink-0 text-sm leading-tight ${tone.strong}`}>Screenshot (ask input)</span>

@@ -3,6 +3,7 @@ import { ChevronDown, RefreshCw, TriangleAlert } from "lucide-react";
 import type { KeyboardEvent, ReactNode } from "react";
 import { ModelSelect } from "../components/ModelSelect";
 import type { Theme } from "../components/theme";
+import { hotkeyReachLine, type HotkeyReach } from "./hotkeyReach";
 import type { SettingsAppState } from "./useSettingsApp";
 
 export function isLight(theme: Theme): boolean {
@@ -219,5 +220,21 @@ export function ModelField({ app, emptyNote, theme }: ModelFieldProps) {
       />
       {!isLoadingModels && availableModels.length === 0 && <p className="text-xs text-amber-400">{emptyNote}</p>}
     </div>
+  );
+}
+
+/** What holds for the Ask hotkey on this desktop, where it is not simply heard everywhere. */
+export function HotkeyReachNote({ reach, theme }: { reach: HotkeyReach | null; theme: Theme }) {
+  const line = hotkeyReachLine(reach);
+  if (line === null) return null;
+  return (
+    <p
+      role="note"
+      aria-label="Ask hotkey on this desktop"
+      title={reach?.problem ?? undefined}
+      className={`text-xs leading-relaxed ${tones(theme).soft}`}
+    >
+      {line}
+    </p>
   );
 }

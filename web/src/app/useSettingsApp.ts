@@ -8,6 +8,7 @@ import { withoutKeys, type Config } from "../settings/config";
 import { findAIProvider, findAudioProvider } from "../settings/providers";
 import { useModelList } from "../settings/useModelList";
 import { announceConfigUpdated, applyAutostart, reregisterAskHotkey, writeConfig } from "./saveSequence";
+import { askHotkeyReach, type HotkeyReach } from "./hotkeyReach";
 import { useHostEvent } from "./useHostEvent";
 import { useHotkeyRecorder } from "./hotkeyRecorder";
 import {
@@ -88,6 +89,7 @@ export function useSettingsApp() {
   const [audioAdvancedOpen, setAudioAdvancedOpen] = useState(false);
   const [showShortcuts, setShowShortcuts] = useState(false);
   const [unreadableSettings, setUnreadableSettings] = useState<UnreadableSettings | null>(null);
+  const [hotkeyReach, setHotkeyReach] = useState<HotkeyReach | null>(null);
   // Keys typed during this page's life, per provider; never written anywhere.
   const apiKeysByProvider = useRef<KeyMap>({});
   const audioApiKeysByProvider = useRef<KeyMap>({});
@@ -103,10 +105,21 @@ export function useSettingsApp() {
   }, []);
   const modelList = useModelList(values.provider, setModel);
 
+  // What the hotkey line says: asked again after each registration, as the desktop may assign another trigger.
+  const refreshHotkeyReach = useCallback(async (hotkey: string, live: () => boolean = () => true) => {
+    try {
+      const reach = await askHotkeyReach(hotkey);
+      if (live()) setHotkeyReach(reach);
+    } catch (error) {
+      if (live()) console.error("Failed to ask how far the Ask hotkey reaches:", errorText(error));
+    }
+  }, []);
+
   useEffect(() => {
     let live = true;
     void (async () => {
       console.log("Attempting to load config...");
+      let registered = DEFAULT_ASK_HOTKEY;
       try {
         const config = await invoke<Config | null>("load_config");
         if (!live) return;
@@ -116,6 +129,7 @@ export function useSettingsApp() {
           setValues(loaded);
           setLaunchOnStartup(launch);
           setRegisteredAskHotkey(loaded.hotkey);
+          registered = loaded.hotkey;
           if (loaded.apiKey.trim() !== "") apiKeysByProvider.current[loaded.provider] = loaded.apiKey;
           if (config.audioApiKey && config.audioProvider) {
             audioApiKeysByProvider.current = { [config.audioProvider]: config.audioApiKey };
@@ -138,6 +152,7 @@ export function useSettingsApp() {
         return;
       }
       setLoadSettled(true);
+      await refreshHotkeyReach(registered, () => live);
       try {
         const enabled = await invoke<unknown>("get_autostart_enabled");
         if (live) setLaunchOnStartup(enabled === true);
@@ -148,7 +163,7 @@ export function useSettingsApp() {
     return () => {
       live = false;
     };
-  }, []);
+  }, [refreshHotkeyReach]);
 
   useHostEvent("autostart-updated", (payload) => {
     const state = autostartFromPayload(payload);
@@ -234,9 +249,11 @@ export function useSettingsApp() {
       await reregisterAskHotkey(previousAsk, saved.hotkey);
       setRegisteredAskHotkey(saved.hotkey);
       console.log("Global hotkeys re-registered successfully");
+      await refreshHotkeyReach(saved.hotkey);
       toasts.success("Settings saved successfully!");
     } catch (error) {
       console.error("Failed to re-register hotkeys:", errorText(error));
+      await refreshHotkeyReach(saved.hotkey);
       toasts.error(`Settings saved but failed to update hotkeys: ${errorText(error)}. Please restart the app.`);
     }
   };
@@ -277,6 +294,7 @@ export function useSettingsApp() {
     } catch (error) {
       console.error("Failed to register global hotkeys:", errorText(error));
     }
+    await refreshHotkeyReach(saved.hotkey);
     setIsConfigured(true);
   };
 
@@ -300,6 +318,7 @@ export function useSettingsApp() {
     showShortcuts,
     setShowShortcuts,
     unreadableSettings,
+    hotkeyReach,
     theme,
     toggleTheme,
     toasts,

@@ -1,0 +1,38 @@
+// Pictures of a monitor from the desktop's Screenshot portal: on a Wayland session the X server
+// sees only the windows of X11 clients, so the desktop itself must take the picture.
+#pragma once
+
+#include <gio/gio.h>
+
+#include <string>
+#include <vector>
+
+#include "base/result.hpp"
+#include "platform/screen_image.hpp"
+#include "platform/x11_screen.hpp"
+
+namespace ovra::platform {
+
+struct PictureArea {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+
+  bool operator==(const PictureArea&) const = default;
+};
+
+// Where `monitor` lies in a picture of the whole desktop, the desktop being the smallest rectangle
+// holding all `monitors`; a picture larger than that (a scaled desktop) is read in proportion.
+Result<PictureArea> monitor_in_picture(int picture_width, int picture_height, const MonitorArea& monitor,
+                                       const std::vector<MonitorArea>& monitors);
+
+// The local file a Screenshot response (code and a{sv} results) hands over.
+Result<std::string> picture_file_of_response(std::uint32_t code, GVariant* results);
+
+// Asks the portal for a picture without asking the user to choose, and keeps `monitor`'s part.
+// The portal's file is removed once read. Blocks the calling thread (a worker) until the portal
+// answers; the first use may wait for the user to permit it.
+Result<RgbImage> portal_capture_monitor(const MonitorArea& monitor, const std::vector<MonitorArea>& monitors);
+
+}  // namespace ovra::platform
