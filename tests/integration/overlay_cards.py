@@ -63,8 +63,9 @@ class OverlayCase(unittest.TestCase):
         """Opens the input card and waits until its page has rendered (its keys work from then on)."""
         card, mark = hotkey_opens(desktop, app, "Ovra Input")
         wait_until(lambda: desktop.active_window() == card, timeout=10, what="the card to take the focus")
-        # The card's page reads the settings as it renders; the ask controller read them first.
-        wait_until(lambda: sum("Config parsed successfully" in line for line in app.lines(start=mark)) >= 2,
+        # The card's page reads the settings as it renders (the ask controller opens it with the
+        # settings it keeps, which hold a key here).
+        wait_until(lambda: any("Config parsed successfully" in line for line in app.lines(start=mark)),
                    timeout=20, what="the input card's page to render")
         return card, mark
 
