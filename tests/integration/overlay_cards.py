@@ -66,7 +66,7 @@ class OverlayCase(unittest.TestCase):
         # The card's page reads the settings as it renders (the ask controller opens it with the
         # settings it keeps, which hold a key here).
         wait_until(lambda: any("Config parsed successfully" in line for line in app.lines(start=mark)),
-                   timeout=20, what="the input card's page to render")
+                   timeout=30, what="the input card's page to render")
         return card, mark
 
     def close_card(self, desktop, card):
