@@ -1,22 +1,30 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# Every limit below only stops a hung test: a loaded two-core machine takes many times a quiet
+# one's time, and each wait inside a test has a limit of its own.
+set(OVRA_TEST_HANG_GUARD 900)
+set(OVRA_DISCOVERY_HANG_GUARD 300)
+
 file(GLOB_RECURSE OVRA_UNIT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
 add_executable(ovra_unit_tests ${OVRA_UNIT_TEST_SOURCES})
 target_compile_options(ovra_unit_tests PRIVATE ${OVRA_WARNINGS})
 target_link_libraries(ovra_unit_tests PRIVATE ovra_all_layers GTest::gtest GTest::gtest_main)
-gtest_discover_tests(ovra_unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 60 LABELS unit)
+gtest_discover_tests(ovra_unit_tests DISCOVERY_TIMEOUT ${OVRA_DISCOVERY_HANG_GUARD}
+  PROPERTIES TIMEOUT ${OVRA_TEST_HANG_GUARD} LABELS unit)
 
 # Integration tests: one script per case under tests/integration, each run under Xvfb by the
-# harness with the built executable.
+# harness with the built executable. The fakes listen on the test build's fixed ports, so each
+# script has a loopback of its own and two suites on one machine never meet.
+set(OVRA_OWN_LOOPBACK python3 ${CMAKE_SOURCE_DIR}/tests/own_loopback.py)
 file(GLOB OVRA_INTEGRATION_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/integration/test_*.py)
 foreach(test_script ${OVRA_INTEGRATION_TESTS})
   get_filename_component(test_name ${test_script} NAME_WE)
   add_test(NAME integration.${test_name}
-    COMMAND python3 ${test_script}
+    COMMAND ${OVRA_OWN_LOOPBACK} python3 ${test_script}
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/integration)
   set_tests_properties(integration.${test_name} PROPERTIES
-    TIMEOUT 180
+    TIMEOUT ${OVRA_TEST_HANG_GUARD}
     LABELS integration
     # Each starts its own X server, but they share the machine's few cores: one at a time.
     RESOURCE_LOCK desktop
@@ -31,18 +39,21 @@ target_link_libraries(ovra_shell_tests PRIVATE ovra_all_layers GTest::gtest GTes
 set_target_properties(ovra_shell_tests PROPERTIES
   CROSSCOMPILING_EMULATOR "${CMAKE_SOURCE_DIR}/tests/shell/under_xvfb.sh")
 gtest_discover_tests(ovra_shell_tests
-  DISCOVERY_TIMEOUT 60
+  DISCOVERY_TIMEOUT ${OVRA_DISCOVERY_HANG_GUARD}
   TEST_PREFIX "shell."
-  PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+  PROPERTIES TIMEOUT ${OVRA_TEST_HANG_GUARD} RUN_SERIAL TRUE)
 
 # What scripts/setup decides about Node.js, against fake node and uname binaries.
 add_test(NAME setup.node_plan COMMAND bash ${CMAKE_SOURCE_DIR}/tests/setup/node_plan_test.sh)
-set_tests_properties(setup.node_plan PROPERTIES TIMEOUT 60 LABELS unit)
+set_tests_properties(setup.node_plan PROPERTIES TIMEOUT ${OVRA_TEST_HANG_GUARD} LABELS unit)
+# Which Debian packages scripts/setup chooses on Debian 12 and 13, against a fake apt-cache and clang.
+add_test(NAME setup.package_plan COMMAND bash ${CMAKE_SOURCE_DIR}/tests/setup/package_plan_test.sh)
+set_tests_properties(setup.package_plan PROPERTIES TIMEOUT ${OVRA_TEST_HANG_GUARD} LABELS unit)
 
 # The installed launcher, for prefixes plain and holding reserved characters.
 add_test(NAME install.launcher
   COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/install/launcher_test.py ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR})
-set_tests_properties(install.launcher PROPERTIES TIMEOUT 120 LABELS install ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")
+set_tests_properties(install.launcher PROPERTIES TIMEOUT ${OVRA_TEST_HANG_GUARD} LABELS install ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")
 
 # The include rule of the layers, over src/ and over a tree that breaks it.
 list(JOIN OVRA_LAYER_RULES "|" ovra_layer_rules)

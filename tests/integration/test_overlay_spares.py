@@ -58,8 +58,7 @@ class OverlaySparesTest(OverlayCase):
                 self.close_card(desktop, card)
             self.assertEqual(fonts_of_an_open_card(), first, "the fiftieth card has fonts of its own")
             for title in OVERLAY_TITLES:
-                wait_until(lambda: len(desktop.find_windows(f"^{title}$", visible=False)) == 1, timeout=30,
-                           what=f"one {title} window")
+                wait_until(lambda: len(desktop.find_windows(f"^{title}$", visible=False)) == 1, what=f"one {title} window")
                 self.assertEqual(desktop.find_windows(f"^{title}$"), [], f"a {title} window is shown")
 
 

@@ -57,7 +57,7 @@ class StartupTest(unittest.TestCase):
                 first.wait_for_output(r"^Single-instance files in .* belong to another user; using ", stream="stderr")
                 with App(desktop, binary=as_plain_user[0], args=as_plain_user[1:]) as second:
                     self.assertEqual(second.exit_code(timeout=30), 0)
-                first.wait_for_output(r"^Second instance detected, focusing existing window$", timeout=10)
+                first.wait_for_output(r"^Second instance detected, focusing existing window$")
                 self.assertEqual(len(desktop.find_windows("^Ovra$")), 1)
                 self.assertNotIn("single instance check failed", "\n".join(first.lines()))
 

@@ -27,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 // case from hanging the suite; nothing is timed.
 template <class Predicate>
 bool pump_until(Predicate done) {
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
   while (!done()) {
     if (Clock::now() > deadline) return false;
     if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
