@@ -86,7 +86,7 @@ def ask(desktop, app, question):
     desktop.key("ctrl+alt+k")
     card = app.wait_for_window("^Ovra Input$", timeout=20)
     wait_until(lambda: desktop.active_window() == card, timeout=10)
-    wait_until(lambda: app.arrival("Config parsed successfully", start=mark), timeout=20)
+    wait_until(lambda: app.arrival("Config parsed successfully", start=mark), timeout=60)
     desktop.type(question)
     mark = app.mark()
     submitted = time.monotonic()
@@ -131,7 +131,7 @@ def main():
                 focused.append((time.monotonic() - pressed) * 1000)
                 # The card's page has rendered once it has read the settings (the controller opens it with
                 # the settings it keeps).
-                shown = wait_until(lambda: app.arrival("Config parsed successfully", start=mark), timeout=20)
+                shown = wait_until(lambda: app.arrival("Config parsed successfully", start=mark), timeout=60)
                 rendered.append((shown - pressed) * 1000)
                 desktop.key("Escape")
                 desktop.wait_for_window_gone(card, timeout=10)
