@@ -17,6 +17,7 @@ import {
   INITIAL_VALUES,
   modelOfProvider,
   providerLabelForToast,
+  saveFailureText,
   valuesFromConfig,
   type SettingsValues,
 } from "./settingsValues";
@@ -221,7 +222,7 @@ export function useSettingsApp() {
       console.log("Config updated event emitted");
     } catch (error) {
       console.error(errorText(error));
-      toasts.error("Failed to save settings");
+      toasts.error(saveFailureText(error));
       return;
     }
     try {
