@@ -82,7 +82,7 @@ ovra_layer(shell FOLDER shell PUBLIC ovra_base
 ovra_layer(shell_services FOLDER shell/services PUBLIC ovra_shell ovra_platform
   PRIVATE ovra_url PkgConfig::OVRA_GTK PkgConfig::OVRA_WEBKIT PkgConfig::OVRA_SOUP PkgConfig::OVRA_NOTIFY)
 ovra_layer(context FOLDER context SOURCES ${OVRA_GENERATED_SOURCES} PUBLIC ovra_shell ovra_url
-  PRIVATE PkgConfig::OVRA_BROTLIDEC)
+  PRIVATE ovra_platform PkgConfig::OVRA_BROTLIDEC)
 ovra_layer(desktop FOLDER desktop PUBLIC ovra_shell
   PRIVATE ovra_shell_services ovra_platform PkgConfig::OVRA_GTK PkgConfig::OVRA_SOUP PkgConfig::OVRA_DBUSMENU
   Threads::Threads)

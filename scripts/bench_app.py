@@ -7,6 +7,7 @@ The executable must be a test build whose provider hosts point at 127.0.0.1:1879
 (tests/fixtures/hosts.test.json), where the fake providers answer at once."""
 
 import argparse
+import json
 import os
 import re
 import statistics
@@ -85,7 +86,7 @@ def ask(desktop, app, question):
     desktop.key("ctrl+alt+k")
     card = app.wait_for_window("^Ovra Input$", timeout=20)
     wait_until(lambda: desktop.active_window() == card, timeout=10)
-    wait_until(lambda: app.arrival("Config parsed successfully", start=mark, nth=2), timeout=20)
+    wait_until(lambda: app.arrival("Config parsed successfully", start=mark), timeout=60)
     desktop.type(question)
     mark = app.mark()
     submitted = time.monotonic()
@@ -128,8 +129,9 @@ def main():
                 mapped.append((time.monotonic() - pressed) * 1000)
                 wait_until(lambda: desktop.active_window() == card, timeout=10)
                 focused.append((time.monotonic() - pressed) * 1000)
-                # The card's page has rendered once it has read the settings (the controller read them first).
-                shown = wait_until(lambda: app.arrival("Config parsed successfully", start=mark, nth=2), timeout=20)
+                # The card's page has rendered once it has read the settings (the controller opens it with
+                # the settings it keeps).
+                shown = wait_until(lambda: app.arrival("Config parsed successfully", start=mark), timeout=60)
                 rendered.append((shown - pressed) * 1000)
                 desktop.key("Escape")
                 desktop.wait_for_window_gone(card, timeout=10)
@@ -142,7 +144,11 @@ def main():
             print(f"Ask hotkey to input card's page rendered: median {statistics.median(rendered):.0f} ms, "
                   f"p95 {p95(rendered):.0f} ms")
 
+            asked_after = len(fake.requests())
             mark, submitted = ask(desktop, app, "Hi")
+            request = wait_until(lambda: [r for r in fake.requests("openai") if r["id"] > asked_after], timeout=30)[0]
+            print(f"submit to the provider request's arrival (screenshot, spinner included): "
+                  f"{(request['arrivedAt'] - submitted) * 1000:.0f} ms, body {len(json.dumps(request['body'])) / 1e6:.2f} MB")
             first = wait_until(lambda: app.arrival(SHOWN_TEXT, start=mark), timeout=30)
             print(f"submit to first token in the popup (screenshot, spinner, request included): "
                   f"{(first - submitted) * 1000:.0f} ms")

@@ -6,9 +6,13 @@
 
 The references (tools/bench_reference): a resident GTK program that maps a label window on its
 hotkey, and a resident WebKitGTK program that maps a card window with a related web view on a
-2 KB page, shown once parsed. Screen figures come from ovra_bench_probe: first paint is the first
-frame in which the window's area differs from the background, settled the frame from which on it
-stays within 0.5 % of its final look. Each figure is printed with its ratio to the WebKit reference.
+2 KB page, shown once parsed; a second instance of it gives its card the input card's entry
+animation. Screen figures come from ovra_bench_probe: first paint is the first frame in which the
+window's area differs from the background, settled the frame from which on it stays within 0.5 %
+of its final look. Each figure is printed with its ratio to each WebKit reference.
+
+--answer-every N answers a question in Ovra after every Nth card cycle (the references have no
+answers), so the memory growth over the cycles includes the spinner and popup windows.
 """
 
 import argparse
@@ -138,6 +142,18 @@ def open_and_close(desktop, tools, program):
         program.add("hotkey to card settled", (settled - trigger) * 1000)
 
 
+def answer(desktop, fake, ovra):
+    """One short question answered in Ovra, its popup closed again."""
+    desktop.mouse_move(*POINTER)
+    mark, _ = ask(desktop, ovra.app, "Hi")
+    ovra.app.wait_for_output(r"STREAM COMPLETE", timeout=120, start=mark)
+    popup = wait_until(lambda: ovra.windows("^Ovra Response$"), timeout=30, what="the answer's popup")[0]
+    desktop.activate(popup)
+    desktop.key("Escape")
+    wait_until(lambda: not ovra.windows("^Ovra Response$"), timeout=30, what="the answer's popup gone")
+    time.sleep(0.6)
+
+
 def relay(desktop, tools, fake, ovra, pieces, delay_ms):
     """One answer of `pieces` pieces `delay_ms` apart: the popup's final look after the fake's first
     and last piece, and each piece's delay to its console line in the popup while it logs them."""
@@ -168,13 +184,14 @@ def ratio(value, reference):
 
 
 def report(programs):
-    ovra, webkit, gtk = programs
+    ovra, webkit, animated, gtk = programs
     figures = []
     for program in programs:
         for figure in program.figures:
             if figure not in figures:
                 figures.append(figure)
-    print(f"{'figure (median)':<46} {'Ovra':>20} {'WebKit ref':>12} {'GTK ref':>10}  Ovra/WebKit  Ovra/GTK")
+    print(f"{'figure (median)':<46} {'Ovra':>20} {'WebKit ref':>12} {'animated ref':>12} {'GTK ref':>10}  "
+          "Ovra/WebKit  Ovra/animated  Ovra/GTK")
     for figure in figures:
         unit = "MB" if figure.startswith("memory") else "%" if figure.startswith("CPU idle") else "ms"
         digits = 1 if unit == "%" else 0
@@ -189,11 +206,14 @@ def report(programs):
             spread = f" (p95 {p95(values):.{digits}f})" if values and len(values) > 2 else ""
             return f"{value:.{digits}f} {unit}{spread}"
 
-        o, w, g = cell(ovra), cell(webkit), cell(gtk)
+        def against(reference):
+            return ratio(o, reference) if o is not None and reference else "-"
+
+        o, w, a, g = cell(ovra), cell(webkit), cell(animated), cell(gtk)
         # The GTK program has no web process: only its screen figures compare.
-        against_gtk = ratio(o, g) if o is not None and g and figure.startswith("hotkey") else "-"
-        print(f"{figure:<46} {shown(o, ovra.figures.get(figure)):>20} {shown(w):>12} {shown(g):>10}  "
-              f"{ratio(o, w) if o is not None and w else '-':>11}  {against_gtk:>8}")
+        against_gtk = against(g) if figure.startswith("hotkey") else "-"
+        print(f"{figure:<46} {shown(o, ovra.figures.get(figure)):>20} {shown(w):>12} {shown(a):>12} {shown(g):>10}  "
+              f"{against(w):>11}  {against(a):>13}  {against_gtk:>8}")
 
 
 def main():
@@ -203,6 +223,7 @@ def main():
     parser.add_argument("--burst", type=int, default=2000)
     parser.add_argument("--paced", type=int, default=300)
     parser.add_argument("--idle", type=float, default=5.0, help="seconds of each idle CPU figure")
+    parser.add_argument("--answer-every", type=int, default=0)
     args = parser.parse_args()
     binary = os.environ.get("OVRA_BIN") or os.path.join(ROOT, "build-test", "ovra")
     tools = os.environ.get("OVRA_BENCH_TOOLS") or os.path.dirname(binary)
@@ -210,9 +231,11 @@ def main():
     ovra = Program("Ovra", binary, [], "ctrl+alt+k", "^Ovra Input$", "^Ovra$", r"Registering global hotkey")
     webkit = Program("WebKit reference", os.path.join(tools, "ovra_bench_reference_webkit"), ["l"], "ctrl+alt+l",
                      "^Reference Card$", "^Reference Main$", "reference ready")
+    animated = Program("animated WebKit reference", webkit.binary, ["m", "animated"], "ctrl+alt+m",
+                       "^Reference Card$", "^Reference Main$", "reference ready")
     gtk = Program("GTK reference", os.path.join(tools, "ovra_bench_reference_gtk"), ["j"], "ctrl+alt+j",
                   "^Reference Card$", None, "reference ready")
-    programs = [ovra, webkit, gtk]
+    programs = [ovra, webkit, animated, gtk]
 
     with FakeProviders(18790) as fake, Desktop(size=SCREEN, compositor=True) as desktop:
         write_config(desktop, "openai")
@@ -226,6 +249,9 @@ def main():
                     idle_cpu(program, "CPU idle, main shown (host + web)", args.idle)
                     hide_main(desktop, program)
                     idle_cpu(program, "CPU idle, main hidden (host + web)", args.idle)
+            animated.start(desktop)
+            animated.wait_ready()
+            hide_main(desktop, animated)
             gtk.start(desktop)
             gtk.wait_ready()
             time.sleep(3)
@@ -235,11 +261,16 @@ def main():
             for trial in range(args.opens):
                 for offset in range(len(programs)):
                     open_and_close(desktop, tools, programs[(trial + offset) % len(programs)])
+                if args.answer_every and (trial + 1) % args.answer_every == 0:
+                    answer(desktop, fake, ovra)
                 # A hotkey within 500 ms of the last one is taken for a key repeat and dropped.
                 time.sleep(0.6)
             time.sleep(3)
             for program in programs:
                 memory(program, "memory PSS idle, main hidden, after the cards")
+                idle, after = (program.figures[f"memory PSS idle, main hidden, after {when}"][-1]
+                               for when in ("start", "the cards"))
+                program.add(f"memory PSS growth over {args.opens} card cycles", after - idle)
             report(programs)
 
             print("token relay (Ovra):")

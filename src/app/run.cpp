@@ -1,16 +1,19 @@
 #include "app/run.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "app/context_thread.hpp"
 #include "app/host_commands.hpp"
 #include "app/setup.hpp"
 #include "context/app_context.hpp"
+#include "context/page_fonts.hpp"
 #include "desktop/analytics.hpp"
 #include "desktop/autostart_service.hpp"
 #include "desktop/single_instance_service.hpp"
 #include "overlay/overlay_state.hpp"
+#include "platform/xdg_paths.hpp"
 #include "shell/application.hpp"
 #include "shell/services/app_service.hpp"
 #include "shell/services/dialog_service.hpp"
@@ -29,9 +32,30 @@
 #include "shell/services/window_service.hpp"
 
 namespace ovra::app {
+namespace {
+
+// Before GTK starts and the web process is spawned: both read FONTCONFIG_FILE once. Without the
+// shared fonts the pages load the same fonts as web fonts.
+void share_page_fonts(const context::EmbeddedAssetTable& assets) {
+  auto data = platform::app_data_dir();
+  if (!data) return;
+  const std::filesystem::path folder = *data / "fonts";
+  const char* current = std::getenv("FONTCONFIG_FILE");
+  const bool inherited = current && *current && folder / "fonts.conf" != current;
+  auto config = context::write_shared_fonts(assets, folder, inherited ? current : "/etc/fonts/fonts.conf");
+  if (!config) {
+    std::fprintf(stderr, "the pages' fonts stay web fonts: %s\n", config.error().c_str());
+    return;
+  }
+  setenv("FONTCONFIG_FILE", config->c_str(), 1);
+}
+
+}  // namespace
 
 int run() {
   try {
+    // First: setenv must not race another thread's getenv.
+    share_page_fonts(context::EmbeddedAssetTable::built_in());
     desktop::start_analytics();
 
     shell::AppBuilder builder;

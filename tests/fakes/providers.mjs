@@ -165,6 +165,8 @@ export class FakeProviders {
   }
 
   async handle(req, res) {
+    // When the request's head came in, on the clock of the bench's time.monotonic() (CLOCK_MONOTONIC).
+    const arrivedAt = Number(process.hrtime.bigint()) / 1e9;
     const url = new URL(req.url, "http://127.0.0.1");
     if (this.#voiceUrl && OPENAI_AUDIO_PATHS.has(url.pathname)) return passOn(req, res, this.#voiceUrl);
     const text = await readBody(req);
@@ -187,6 +189,7 @@ export class FakeProviders {
         closedEarly: false,
         // Tells the TCP connections apart: requests on one connection share it.
         clientPort: req.socket.remotePort,
+        arrivedAt,
       };
       this.#records.push(record);
       res.on("close", () => {

@@ -75,8 +75,9 @@ class OverlayCase(unittest.TestCase):
         the card has entered."""
         card, mark = hotkey_opens(desktop, app, "Ovra Input")
         wait_until(lambda: desktop.active_window() == card, what="the card to take the focus")
-        # The card's page reads the settings as it renders; the ask controller read them first.
-        wait_until(lambda: sum("Config parsed successfully" in line for line in app.lines(start=mark)) >= 2,
+        # The card's page reads the settings as it renders (the ask controller opens it with the
+        # settings it keeps, which hold a key here).
+        wait_until(lambda: any("Config parsed successfully" in line for line in app.lines(start=mark)),
                    what="the input card's page to render")
         app.wait_for_output(r"\[InputApp\] Card entered", start=mark)
         return card, mark

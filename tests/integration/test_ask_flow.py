@@ -34,8 +34,9 @@ class AskFlowTest(unittest.TestCase):
 
     @staticmethod
     def wait_for_card_page(app, mark):
-        # The card's page has rendered once it has read the settings (the controller read them first).
-        wait_until(lambda: sum("Config parsed successfully" in line for line in app.lines(start=mark)) >= 2,
+        # The card's page has rendered once it has read the settings (the controller opens it with
+        # the settings it keeps, which hold a key here).
+        wait_until(lambda: any("Config parsed successfully" in line for line in app.lines(start=mark)),
                    what="the input card's page to load")
 
     def follow_up(self, desktop, app, fake, popup, key, question):

@@ -97,7 +97,7 @@ class HttpServiceTest : public ::testing::Test {
   }
   void TearDown() override { settle(); }
 
-  Pending start(HttpService& service, const std::string& command, Json args) {
+  Pending begin(HttpService& service, const std::string& command, Payload args) {
     Pending pending;
     CommandCall call;
     call.name = "plugin:http|" + command;
@@ -110,6 +110,9 @@ class HttpServiceTest : public ::testing::Test {
     EXPECT_TRUE(commands.find(call.name)) << call.name;
     commands.run(app_, std::move(call));
     return pending;
+  }
+  Pending start(HttpService& service, const std::string& command, Json args) {
+    return begin(service, command, Payload(std::move(args)));
   }
   Pending start(const std::string& command, Json args) { return start(service_, command, std::move(args)); }
 
@@ -337,6 +340,52 @@ TEST_F(HttpServiceTest, BodiesArriveByteForByte) {
   const Json empty = open(config(server_.url("/empty")));
   EXPECT_EQ(empty["status"], 200);
   EXPECT_TRUE(read_pieces(empty).empty());
+}
+
+// The page's form of a call with a body: its JSON arguments, a zero byte, the body.
+Bytes framed_call(const Json& args, const Bytes& body) {
+  const std::string text = args.dump();
+  Bytes framed(text.begin(), text.end());
+  framed.push_back(0);
+  framed.insert(framed.end(), body.begin(), body.end());
+  return framed;
+}
+
+TEST_F(HttpServiceTest, ABodySentAsTheCallsBytesArrivesByteForByte) {
+  // Every byte value, zeros included, over 2 MB.
+  Bytes body(2 * 1024 * 1024 + 3);
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+  const Json args = config(server_.url("/echo"), {{"method", "POST"}});
+  const ReplyValue rid = wait(begin(service_, "fetch", framed_call(args, body)));
+  ASSERT_EQ(rid.kind, ReplyValue::Kind::json) << rid.error;
+  const ReplyValue response = wait(start("fetch_send", {{"rid", rid.json}}));
+  ASSERT_EQ(response.kind, ReplyValue::Kind::json) << response.error;
+  const std::string echoed = read_all(response.json);
+  ASSERT_GE(echoed.size(), body.size());
+  EXPECT_NE(echoed.find("Content-Length: " + std::to_string(body.size()) + "\n"), std::string::npos);
+  EXPECT_TRUE(std::equal(body.begin(), body.end(), echoed.end() - static_cast<std::ptrdiff_t>(body.size()),
+                         [](std::uint8_t sent, char got) { return sent == static_cast<std::uint8_t>(got); }));
+
+  struct Case {
+    const char* what;
+    Bytes payload;
+    std::string error;
+  };
+  const std::vector<Case> refused = {
+      {"no zero byte after the arguments", Bytes{'{', '}'}, "the body must follow the arguments after a zero byte"},
+      {"arguments that are not JSON", Bytes{'{', 0, 'b'}, "the call's arguments are not JSON"},
+      {"a body given twice",
+       framed_call(config(server_.url("/echo"), {{"method", "POST"}, {"data", bytes_of("a")}}), Bytes{'b'}),
+       "clientConfig.data must be null when the body follows the arguments"},
+      {"a URL outside the scope", framed_call(config("https://example.com/v1", {{"method", "POST"}}), Bytes{'b'}),
+       url_not_allowed_message("https://example.com/v1")},
+  };
+  for (const auto& c : refused) {
+    const ReplyValue reply = wait(begin(service_, "fetch", c.payload));
+    ASSERT_EQ(reply.kind, ReplyValue::Kind::error) << c.what;
+    EXPECT_EQ(reply.error, c.error) << c.what;
+  }
+  EXPECT_EQ(server_.requests_seen(), 1);
 }
 
 TEST_F(HttpServiceTest, ErrorStatusesAreResponsesWithTheirBodies) {

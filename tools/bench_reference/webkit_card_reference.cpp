@@ -2,7 +2,9 @@
 // windows (one web process, each card's view related to the first, a window shown once its
 // document is parsed). At start it shows a main window with a 2 KB page; closing it hides it.
 // Its hotkey (Ctrl+Alt+<key>, default L) opens a card window with a fresh related view on a
-// 2 KB page beside the pointer; Escape closes and destroys the card.
+// 2 KB page beside the pointer; Escape closes and destroys the card. A second argument "animated"
+// gives the card the input card's entry (fade and scale, 0.12 s ease-out), so that first paint
+// and settled compare against a card that does the same work.
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
@@ -28,11 +30,17 @@ border-bottom:1px solid #0000000d;font-size:10px;font-weight:700;letter-spacing:
 </style><header class="bar"><span class="beacon"><span class="ping"></span><span class="pulse"></span></span>
 Reference</header>)";
 
+// The input card's entry, as the overlay style sheet writes it.
+constexpr const char* entry_animation =
+    "@keyframes card-enter{from{opacity:0;transform:translateY(10px) scale(0.9)}}"
+    ".card{animation:card-enter 0.12s ease-out}";
+
 // About 2 KB: styles and markup of a small card, no script of its own. The main page adds the
 // title bar and focuses nothing: what it costs at rest is the animations.
-std::string page(const char* role) {
+std::string page(const char* role, bool animated) {
   const bool main_page = std::string_view(role) == "main";
-  return std::string(R"(<!doctype html><html><head><meta charset="utf-8"><title>Reference</title><style>
+  return std::string(R"(<!doctype html><html><head><meta charset="utf-8"><title>Reference</title><style>)") +
+         (animated ? entry_animation : "") + R"(
 :root{font-family:system-ui,sans-serif;color:#1f2328;background:#f6f7f9}
 body{margin:0;padding:12px}
 .card{background:#fff;border:1px solid #d0d7de;border-radius:14px;padding:14px 16px;
@@ -46,7 +54,7 @@ textarea:focus{border-color:#0969da;box-shadow:0 0 0 3px rgba(9,105,218,.2)}
 .actions{display:flex;justify-content:space-between;margin-top:8px;font-size:12px;color:#57606a}
 button{border:0;border-radius:8px;padding:6px 12px;background:#0969da;color:#fff;font-size:13px}
 kbd{border:1px solid #d0d7de;border-bottom-width:2px;border-radius:4px;padding:0 4px;font-size:11px}
-</style></head><body data-role=")") +
+</style></head><body data-role=")" +
          role + R"(">)" + (main_page ? title_bar : "") + R"(<div class="card">
 <div class="row"><span class="dot"></span><h1>Ask about your screen</h1></div>
 <textarea rows="3" placeholder="Type a question, then press Enter")" +
@@ -65,7 +73,7 @@ constexpr const char* parsed_script =
 
 class Reference {
  public:
-  Reference() {
+  explicit Reference(bool animated) : animated_(animated) {
     webkit_web_context_set_cache_model(webkit_web_context_get_default(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     auto content = ovra::shell::adopt(webkit_user_content_manager_new());
     WebKitUserScript* script = webkit_user_script_new(parsed_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -82,7 +90,7 @@ class Reference {
     main_view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content.get()));
     gtk_container_add(GTK_CONTAINER(main_window_), GTK_WIDGET(main_view_));
     gtk_widget_show(GTK_WIDGET(main_view_));
-    webkit_web_view_load_html(main_view_, page("main").c_str(), "about:blank");
+    webkit_web_view_load_html(main_view_, page("main", false).c_str(), "about:blank");
   }
 
   void open_card() {
@@ -96,7 +104,7 @@ class Reference {
     GtkWidget* view = webkit_web_view_new_with_related_view(main_view_);
     gtk_container_add(GTK_CONTAINER(card_), view);
     gtk_widget_show(view);
-    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), page("card").c_str(), "about:blank");
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), page("card", animated_).c_str(), "about:blank");
   }
 
  private:
@@ -111,6 +119,7 @@ class Reference {
     }
   }
 
+  bool animated_;
   GtkWidget* main_window_ = nullptr;
   WebKitWebView* main_view_ = nullptr;
   GtkWidget* card_ = nullptr;  // cleared by GTK when the card is destroyed
@@ -121,7 +130,7 @@ class Reference {
 int main(int argc, char** argv) {
   gdk_set_allowed_backends("x11");
   gtk_init(&argc, &argv);
-  Reference reference;
+  Reference reference(argc > 2 && g_str_equal(argv[2], "animated"));
   ovra::bench::RootKeyGrab grab(argc > 1 ? argv[1] : "l", [&] { reference.open_card(); });
   std::puts("reference ready");
   std::fflush(stdout);

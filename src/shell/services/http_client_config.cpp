@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "shell/call_arguments.hpp"
 #include "url/url.hpp"
 #include "url/url_scope.hpp"
 
@@ -146,6 +147,21 @@ Result<HttpRequestSpec> read_client_config(const Json& args, const GrantedScopes
   auto timeout = read_count(config, "connectTimeout", 1);
   if (!timeout) return fail(timeout.error());
   if (*timeout) spec.connect_timeout = std::chrono::milliseconds(**timeout);
+  return spec;
+}
+
+Result<HttpRequestSpec> read_fetch_payload(const Payload& payload, const GrantedScopes& scopes) {
+  const auto* framed = std::get_if<Bytes>(&payload);
+  if (!framed) return read_client_config(std::get<Json>(payload), scopes);
+  const auto end_of_args = std::find(framed->begin(), framed->end(), std::uint8_t{0});
+  if (end_of_args == framed->end()) return fail("the body must follow the arguments after a zero byte");
+  const auto args = parse_call_arguments(std::string_view(reinterpret_cast<const char*>(framed->data()),
+                                                          static_cast<std::size_t>(end_of_args - framed->begin())));
+  if (!args) return fail(args.error());
+  auto spec = read_client_config(*args, scopes);
+  if (!spec) return spec;
+  if (spec->body) return fail("clientConfig.data must be null when the body follows the arguments");
+  spec->body.emplace(end_of_args + 1, framed->end());
   return spec;
 }
 

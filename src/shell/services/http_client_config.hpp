@@ -35,6 +35,12 @@ struct HttpRequestSpec {
 // Error texts never carry a header value.
 Result<HttpRequestSpec> read_client_config(const Json& args, const GrantedScopes& scopes);
 
+// The arguments of "fetch" as a page sends them: JSON as read by `read_client_config`, or, so
+// that a request body crosses the bridge once and as bytes, the raw byte payload
+// `<arguments as JSON text> 0x00 <body>` (JSON text never holds a zero byte), whose
+// clientConfig.data must then be absent or null.
+Result<HttpRequestSpec> read_fetch_payload(const Payload& payload, const GrantedScopes& scopes);
+
 // Whether the URL is well formed and within the scope; the normalized URL when so.
 Result<std::string> admitted_url(std::string_view url, const GrantedScopes& scopes);
 

@@ -30,7 +30,7 @@ void HttpService::declare(ModuleCommands& commands) {
     });
   };
   commands.on("fetch", [this](AppHandle&, CommandCall& call) {
-    auto spec = read_client_config(call.args(), call.scopes);
+    auto spec = read_fetch_payload(call.payload, call.scopes);
     if (!spec) return call.responder.reject(spec.error());
     call.responder.resolve(transfers_.add(std::move(*spec), call.scopes));
   });

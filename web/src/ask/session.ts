@@ -98,11 +98,17 @@ export function loadSession(now: number = Date.now()): SessionContext {
   }
 }
 
-export function saveSession(session: SessionContext): void {
+/**
+ * Stores the session; false when storage refuses it (a long answer can exceed the quota). The
+ * failure is logged unless `quiet`: a caller whose last save failed already said so.
+ */
+export function saveSession(session: SessionContext, quiet = false): boolean {
   try {
     localStorage.setItem(SESSION_CONTEXT_KEY, JSON.stringify(session));
+    return true;
   } catch (error) {
-    console.error("[useSessionContext] Error saving to storage:", error);
+    if (!quiet) console.error("[useSessionContext] Error saving to storage:", error, "(the session goes on in memory)");
+    return false;
   }
 }
 

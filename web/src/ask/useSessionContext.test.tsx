@@ -52,4 +52,30 @@ describe("useSessionContext", () => {
     expect(result.current.history).toEqual([]);
     expect(storedSession().sessionId).toBe(result.current.sessionId);
   });
+
+  it("keeps a session that storage cannot hold in memory and says so once", () => {
+    // Storage as a full quota refuses it: anything larger than 64 KB.
+    const setItem = localStorage.setItem.bind(localStorage);
+    vi.spyOn(localStorage, "setItem").mockImplementation((key: string, value: string) => {
+      if (value.length > 64 * 1024) throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+      setItem(key, value);
+    });
+    const failures = vi.spyOn(console, "error").mockImplementation(() => {});
+    const { result } = renderHook(() => useSessionContext());
+    const long = "word ".repeat(200_000);
+    act(() => {
+      result.current.addExchange("first", long);
+      result.current.addExchange("second", "short");
+    });
+    expect(result.current.getHistoryForAI().map(({ content }) => content)).toEqual(["first", long, "second", "short"]);
+    expect(result.current.exchangeCount).toBe(2);
+    expect(failures).toHaveBeenCalledTimes(1);
+    expect(String(failures.mock.calls[0][1])).toContain("QuotaExceededError");
+
+    // Once the session fits again it is stored, and a later refusal is said again.
+    act(() => result.current.reset());
+    expect(storedSession().sessionId).toBe(result.current.sessionId);
+    act(() => result.current.addExchange("third", long));
+    expect(failures).toHaveBeenCalledTimes(2);
+  });
 });

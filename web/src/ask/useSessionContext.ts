@@ -28,16 +28,24 @@ export function useSessionContext(): SessionContextApi {
   const [session, setSession] = useState<SessionContext>(() => loadSession());
   // Calls made in one turn (goal, then exchange) must see each other's changes before React re-renders.
   const current = useRef(session);
-
-  const commit = useCallback((next: SessionContext) => {
-    current.current = next;
-    saveSession(next);
-    setSession(next);
+  // While storage keeps refusing the session, the page has said so once and works from memory.
+  const stored = useRef(true);
+  const store = useCallback((next: SessionContext) => {
+    stored.current = saveSession(next, !stored.current);
   }, []);
+
+  const commit = useCallback(
+    (next: SessionContext) => {
+      current.current = next;
+      store(next);
+      setSession(next);
+    },
+    [store],
+  );
 
   useEffect(() => {
-    saveSession(current.current);
-  }, []);
+    store(current.current);
+  }, [store]);
 
   const setGoal = useCallback(
     (goal: string) => {

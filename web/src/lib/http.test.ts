@@ -61,9 +61,19 @@ class FakeHost {
     }
   };
 
+  // The arguments of "fetch" as JSON, or as the raw bytes `<JSON> 0 <body>` when a body goes along.
+  private fetchCall(): { clientConfig: Record<string, unknown>; body: Uint8Array | null } {
+    const args = this.calls.find(([command]) => command === "plugin:http|fetch")?.[1];
+    if (!(args instanceof Uint8Array)) return { ...(args as { clientConfig: Record<string, unknown> }), body: null };
+    const end = args.indexOf(0);
+    return { ...JSON.parse(new TextDecoder().decode(args.subarray(0, end))), body: args.subarray(end + 1) };
+  }
   config(): Record<string, unknown> {
-    const call = this.calls.find(([command]) => command === "plugin:http|fetch");
-    return (call?.[1] as { clientConfig: Record<string, unknown> }).clientConfig;
+    return this.fetchCall().clientConfig;
+  }
+  body(): number[] | null {
+    const { body } = this.fetchCall();
+    return body && Array.from(body);
   }
   commands(): string[] {
     return this.calls.map(([command]) => command);
@@ -134,9 +144,23 @@ describe("fetch through the host", () => {
     host.end();
     await fetch("https://api.example/v1", { method: "POST", body: body as BodyInit });
     const config = host.config();
-    expect(config.data).toEqual(data);
+    expect(config.data).toBeNull();
+    expect(host.body()).toEqual(data);
     const headers = new Map(config.headers as [string, string][]);
     expect(headers.get("content-type") ?? null).toBe(type);
+  });
+
+  it("sends a large body once, as the call's raw bytes and never as a list of numbers", async () => {
+    host.end();
+    const body = new Uint8Array(2 * 1024 * 1024).map((_, index) => (index * 7) % 256);
+    await fetch("https://api.example/v1", { method: "POST", body });
+    const [, args] = host.calls.find(([command]) => command === "plugin:http|fetch")!;
+    expect(args).toBeInstanceOf(Uint8Array);
+    const framed = args as Uint8Array;
+    const end = framed.indexOf(0);
+    expect(new TextDecoder().decode(framed.subarray(0, end))).not.toMatch(/\[\s*\d+\s*,/);
+    // Compared as whole buffers: an element-wise deep comparison of 2 MB takes minutes.
+    expect(Buffer.compare(framed.subarray(end + 1), body)).toBe(0);
   });
 
   it("keeps a content type the caller set, and sends no body for a GET", async () => {
@@ -149,6 +173,7 @@ describe("fetch through the host", () => {
     host.end();
     await fetch("https://api.example/v1");
     expect(host.config().data).toBeNull();
+    expect(host.body()).toBeNull();
     await expect(fetch("https://api.example/v1", { body: "x" })).rejects.toThrow(TypeError);
   });
 
@@ -164,7 +189,7 @@ describe("fetch through the host", () => {
     expect(config.method).toBe("POST");
     expect(config.url).toBe("https://api.example/v1/speech");
     expect(new Map(config.headers as [string, string][]).get("xi-api-key")).toBe("k");
-    expect(config.data).toEqual([115, 97, 121]);
+    expect(host.body()).toEqual([115, 97, 121]);
   });
 
   it("answers a response whose body streams piece by piece", async () => {

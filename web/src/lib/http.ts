@@ -16,8 +16,13 @@ interface ClientConfig {
   method: string;
   url: string;
   headers: [string, string][];
-  data: number[] | null;
+  data: null;
   maxRedirections?: number;
+}
+
+interface PreparedRequest {
+  config: ClientConfig;
+  body: Uint8Array | null;
 }
 
 const CANCELLED = "Request cancelled";
@@ -63,7 +68,7 @@ async function bodyBytes(body: BodyInit, headers: Headers): Promise<Uint8Array> 
   return new Uint8Array(await encoded.arrayBuffer());
 }
 
-async function clientConfig(input: string | URL | Request, init: RequestInit): Promise<ClientConfig> {
+async function prepare(input: string | URL | Request, init: RequestInit): Promise<PreparedRequest> {
   const request = input instanceof Request ? input : null;
   const method = normalizeMethod(init.method ?? request?.method ?? "GET");
   const url = request ? request.url : new URL(input as string | URL).href;
@@ -79,14 +84,26 @@ async function clientConfig(input: string | URL | Request, init: RequestInit): P
   }
   // "manual" and "error" both get the redirect response itself.
   const redirect = init.redirect ?? request?.redirect ?? "follow";
-  return {
+  const config: ClientConfig = {
     method,
     url,
     // Lower case as the standard Headers gives them, whatever the page's engine keeps.
     headers: [...headers.entries()].map(([name, value]) => [name.toLowerCase(), value]),
-    data: data ? Array.from(data) : null,
+    data: null,
     ...(redirect === "follow" ? {} : { maxRedirections: 0 }),
   };
+  return { config, body: data };
+}
+
+// A body crosses the bridge once, as the call's raw bytes after its arguments and a zero byte
+// (JSON text holds none); a request without one sends its arguments as JSON.
+function fetchArguments({ config, body }: PreparedRequest): Uint8Array | { clientConfig: ClientConfig } {
+  if (!body) return { clientConfig: config };
+  const args = new TextEncoder().encode(JSON.stringify({ clientConfig: config }));
+  const framed = new Uint8Array(args.length + 1 + body.length);
+  framed.set(args);
+  framed.set(body, args.length + 1);
+  return framed;
 }
 
 function bodyStream(rid: number, signal: AbortSignal | null): ReadableStream<Uint8Array> {
@@ -139,9 +156,10 @@ function bodyStream(rid: number, signal: AbortSignal | null): ReadableStream<Uin
 export async function fetch(input: string | URL | Request, init: RequestInit = {}): Promise<Response> {
   const signal = init.signal ?? (input instanceof Request ? input.signal : null);
   if (signal?.aborted) throw cancelledError();
-  const config = await clientConfig(input, init);
+  const request = await prepare(input, init);
+  const { config } = request;
 
-  const rid = await invoke<number>("plugin:http|fetch", { clientConfig: config });
+  const rid = await invoke<number>("plugin:http|fetch", fetchArguments(request));
   if (signal?.aborted) {
     ignoreFailure(invoke("plugin:http|fetch_cancel", { rid }));
     throw cancelledError();

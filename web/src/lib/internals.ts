@@ -39,8 +39,10 @@ const KEY_HEADER = "Ovra-Invoke-Key";
 async function encodeBody(args: unknown): Promise<{ body: ArrayBuffer; type: string }> {
   if (args instanceof ArrayBuffer) return { body: args, type: "application/octet-stream" };
   if (ArrayBuffer.isView(args)) {
+    // A view of a whole buffer leaves as it is: request bodies of several MB are not copied twice.
+    const whole = args.byteOffset === 0 && args.byteLength === args.buffer.byteLength;
     const view = new Uint8Array(args.buffer, args.byteOffset, args.byteLength);
-    return { body: view.slice().buffer, type: "application/octet-stream" };
+    return { body: (whole ? args.buffer : view.slice().buffer) as ArrayBuffer, type: "application/octet-stream" };
   }
   if (typeof Blob !== "undefined" && args instanceof Blob) {
     return { body: await args.arrayBuffer(), type: "application/octet-stream" };

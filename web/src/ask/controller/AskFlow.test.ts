@@ -189,8 +189,25 @@ describe("opening the ask surface", () => {
     expect([...bridge.names(), ...voiceCalls]).toContain(opened.startsWith("show") ? `invoke ${opened}` : opened);
   });
 
+  it("opens the card with the settings it keeps, and reads again those that would turn the question away", async () => {
+    const { fire, bridge, flow } = await harness();
+    await fire("ask-hotkey-triggered", null);
+    expect(bridge.names()).toEqual(["invoke show_input_textarea"]);
+    expect(surface()).toEqual({ questionMode: "text", errorMessage: null });
+
+    // The key removed, as announced: the card reads the file once more, which now has one again.
+    bridge.reply("load_config", settings({ apiKey: "" }));
+    await fire("config-updated", {});
+    bridge.reply("load_config", settings());
+    bridge.clear();
+    flow.lastHotkeyAt = 0;
+    await fire("ask-hotkey-triggered", null);
+    expect(bridge.names()).toEqual(["invoke load_config", "invoke show_input_textarea"]);
+    expect(surface()).toEqual({ questionMode: "text", errorMessage: null });
+  });
+
   it("treats a failing load_config as no settings", async () => {
-    const { fire, bridge } = await harness();
+    const { fire, bridge } = await harness(null);
     bridge.reply("load_config", () => {
       throw "Failed to read config: denied";
     });
@@ -225,7 +242,6 @@ describe("Ask hotkey while the popup is open", () => {
       "invoke hide_response_popup",
       "invoke hide_loading_spinner",
       "emit screenshot-captured",
-      "invoke load_config",
       "invoke show_input_textarea",
     ]);
   });
@@ -468,7 +484,7 @@ describe("reply and new session", () => {
     expect(session.goal).toBeNull();
     expect(commands("show_input_textarea")).toHaveLength(0);
     await vi.advanceTimersByTimeAsync(1);
-    expect(bridge.names()).toEqual(["emit screenshot-captured", "invoke load_config", "invoke show_input_textarea"]);
+    expect(bridge.names()).toEqual(["emit screenshot-captured", "invoke show_input_textarea"]);
     expect(flow.isResponsePopupOpen).toBe(true);
   });
 });

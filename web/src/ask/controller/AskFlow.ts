@@ -90,6 +90,9 @@ export class AskFlow {
   #activeSubmission: number | null = null;
   // Counts every manual capture, so an answer clears only the screenshots that went with it.
   #capturesTaken = 0;
+  // The settings last read (at mount, on "config-updated" or for a card): a card opens without
+  // waiting on the host for them. Undefined until a read has answered.
+  #settings: Config | null | undefined = undefined;
 
   constructor(options: AskFlowOptions) {
     this.#bridge = options.bridge;
@@ -195,7 +198,8 @@ export class AskFlow {
 
   async #loadConfig(): Promise<Config | null> {
     try {
-      return await this.#bridge.invoke<Config | null>("load_config");
+      this.#settings = await this.#bridge.invoke<Config | null>("load_config");
+      return this.#settings;
     } catch (error) {
       console.error(`${LOG} Failed to load config:`, error);
       return null;
@@ -232,14 +236,14 @@ export class AskFlow {
 
   /** The ask surface after the settings checks: the typed card, with the surface error the settings call for. */
   async openAsk(source: string): Promise<void> {
-    const config = await this.#loadConfig();
+    const config = await this.#settingsForAsk();
     if (this.questionMode === "text") {
-      setInputSurface("text", config?.apiKey?.trim() ? null : NO_AI_KEY);
+      setInputSurface("text", this.#surfaceError(config));
       await this.#command("show_input_textarea");
       console.log(`${LOG} Opened text ask from ${source}`);
       return;
     }
-    const surfaceError = voiceSurfaceError(config);
+    const surfaceError = this.#surfaceError(config);
     if (surfaceError !== null) {
       // Nothing can be recorded: the typed card shows why.
       setInputSurface("audio", surfaceError);
@@ -249,6 +253,20 @@ export class AskFlow {
     }
     setInputSurface("audio", null);
     await this.openAskSurface(source);
+  }
+
+  /** Why the ask surface of the current mode cannot take a question with these settings, or null. */
+  #surfaceError(config: Config | null): string | null {
+    if (this.questionMode === "text") return config?.apiKey?.trim() ? null : NO_AI_KEY;
+    return voiceSurfaceError(config);
+  }
+
+  // Settings that would turn the question away are read again: they may have changed without an
+  // announcement (a settings file edited by hand).
+  async #settingsForAsk(): Promise<Config | null> {
+    const kept = this.#settings;
+    if (kept !== undefined && this.#surfaceError(kept) === null) return kept;
+    return this.#loadConfig();
   }
 
   async openAskSurface(source: string): Promise<void> {
@@ -460,6 +478,7 @@ export class AskFlow {
   async #loadQuestionMode(loadedLine: string, failureLine: string): Promise<void> {
     try {
       const config = await this.#bridge.invoke<Config | null>("load_config");
+      this.#settings = config;
       if (config === null || typeof config !== "object") return;
       this.questionMode = config.questionInput === "audio" ? "audio" : "text";
       console.log(loadedLine, config.questionInput);
