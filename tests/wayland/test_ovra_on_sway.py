@@ -26,9 +26,8 @@ def close_to(pixel, colour, tolerance=2):
 
 
 def wait_for_card_page(app, mark):
-    # The card's page is ready once it has read the settings after the controller did.
-    wait_until(lambda: sum("Config parsed successfully" in line for line in app.lines(start=mark)) >= 2,
-               what="the input card's page to load")
+    # The card's page says so once it has rendered and entered; its keys work from then on.
+    app.wait_for_output(r"\[InputApp\] Card entered", start=mark)
 
 
 class OvraOnSwayTest(unittest.TestCase):
