@@ -12,7 +12,6 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "integration"))
 
 from ask_settings import KEY, leaked_slices, write_config  # noqa: E402
-from harness import wait_until  # noqa: E402
 from session import App, Session, load_image  # noqa: E402
 
 COLOUR = (0xE0, 0x40, 0x30)
