@@ -22,6 +22,7 @@ pkg_check_modules(OVRA_X11 REQUIRED IMPORTED_TARGET x11 xrandr xfixes xcursor xe
 pkg_check_modules(OVRA_PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(OVRA_NOTIFY REQUIRED IMPORTED_TARGET libnotify)
 pkg_check_modules(OVRA_BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
+pkg_check_modules(OVRA_DBUSMENU REQUIRED IMPORTED_TARGET dbusmenu-glib-0.4)
 
 # The layers a layer may include, by layer name; the folder of a layer is src/<name>, except the
 # shell's services (src/shell/services).
@@ -45,6 +46,7 @@ set(OVRA_SYSTEM_HEADER_RULES
   "webkit2:shell,shell_services"
   "libsoup:shell,shell_services,desktop"
   "libnotify:shell_services"
+  "libdbusmenu-glib:desktop"
   "brotli:context")
 
 set(OVRA_LAYER_ROOTS "${CMAKE_BINARY_DIR}/layers")
@@ -82,7 +84,8 @@ ovra_layer(shell_services FOLDER shell/services PUBLIC ovra_shell ovra_platform
 ovra_layer(context FOLDER context SOURCES ${OVRA_GENERATED_SOURCES} PUBLIC ovra_shell ovra_url
   PRIVATE PkgConfig::OVRA_BROTLIDEC)
 ovra_layer(desktop FOLDER desktop PUBLIC ovra_shell
-  PRIVATE ovra_shell_services ovra_platform PkgConfig::OVRA_GTK PkgConfig::OVRA_SOUP Threads::Threads)
+  PRIVATE ovra_shell_services ovra_platform PkgConfig::OVRA_GTK PkgConfig::OVRA_SOUP PkgConfig::OVRA_DBUSMENU
+  Threads::Threads)
 ovra_layer(overlay FOLDER overlay PUBLIC ovra_shell PRIVATE ovra_shell_services ovra_platform PkgConfig::OVRA_GLIB)
 ovra_layer(ask FOLDER ask PUBLIC ovra_shell PRIVATE ovra_shell_services ovra_platform PkgConfig::OVRA_GLIB)
 ovra_layer(app FOLDER app PUBLIC ovra_shell

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "ask/ask_hotkey.hpp"
+#include "context/app_context.hpp"
 #include "desktop/gtk_tray.hpp"
 #include "desktop/launch_at_login.hpp"
 #include "desktop/tray.hpp"
@@ -120,7 +121,7 @@ Result<void> setup_app(shell::AppHandle& app) {
 
 void manage_tray_autostart_state(shell::AppBuilder& builder) {
   builder.manage("ovra_lib::TrayAutostartState", std::make_shared<desktop::TrayAutostartState>());
-  builder.manage<desktop::Tray>("ovra_lib::Tray", desktop::make_gtk_tray());
+  builder.manage<desktop::Tray>("ovra_lib::Tray", desktop::make_gtk_tray(std::string(context::product_name)));
 }
 
 }  // namespace ovra::app

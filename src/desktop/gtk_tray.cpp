@@ -2,10 +2,14 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "base/callback_guard.hpp"
+#include "build_settings.hpp"
 #include "desktop/app_icon.hpp"
+#include "desktop/status_notifier_item.hpp"
+#include "desktop/tray_menu.hpp"
 #include "shell/gobject_ptr.hpp"
 
 // GtkStatusIcon is deprecated in GTK 3 but is the one way to reach an XEmbed system tray.
@@ -16,88 +20,115 @@ namespace {
 
 using shell::GObjectPtr;
 
-// A menu item chosen by the user; a check item has turned its mark over before this runs.
-void on_item_activate(GtkMenuItem*, gpointer item);
+constexpr const char* kMenuPath = "/MenuBar";
+// The name the install gives the icon in the hicolor theme.
+constexpr const char* kIconName = "ovra";
 
-class GtkCheckItem final : public TrayCheckItem {
- public:
-  explicit GtkCheckItem(GObjectPtr<GtkCheckMenuItem> item) : item_(std::move(item)) {}
-  Result<bool> checked() const override { return gtk_check_menu_item_get_active(item_.get()) != FALSE; }
-  Result<void> set_checked(bool checked) override {
-    // GTK announces a mark set from code as an activation; only the user's choice is one.
-    auto handler = reinterpret_cast<gpointer>(&on_item_activate);
-    g_signal_handlers_block_matched(item_.get(), G_SIGNAL_MATCH_FUNC, 0, 0, nullptr, handler, nullptr);
-    gtk_check_menu_item_set_active(item_.get(), checked);
-    g_signal_handlers_unblock_matched(item_.get(), G_SIGNAL_MATCH_FUNC, 0, 0, nullptr, handler, nullptr);
-    return {};
+// The application's default window icon, in every size it was given.
+std::vector<GObjectPtr<GdkPixbuf>> default_icons() {
+  GList* icons = gtk_window_get_default_icon_list();
+  if (!icons) {
+    gtk_window_set_default_icon(app_icon_pixbuf(32).get());
+    icons = gtk_window_get_default_icon_list();
   }
-
- private:
-  GObjectPtr<GtkCheckMenuItem> item_;
-};
+  std::vector<GObjectPtr<GdkPixbuf>> images;
+  for (GList* icon = icons; icon; icon = icon->next) images.push_back(shell::retain(GDK_PIXBUF(icon->data)));
+  g_list_free(icons);
+  return images;
+}
 
 class GtkTray final : public Tray {
  public:
-  GtkTray() = default;
+  explicit GtkTray(std::string title) : title_(std::move(title)) {}
   GtkTray(const GtkTray&) = delete;
   GtkTray& operator=(const GtkTray&) = delete;
-
-  ~GtkTray() override {
-    if (icon_) g_signal_handlers_disconnect_by_data(icon_.get(), this);
-    if (menu_) gtk_widget_destroy(GTK_WIDGET(menu_.get()));
-  }
+  ~GtkTray() override { drop_xembed_icon(); }
 
   Result<void> add_item(std::string_view id, std::string_view text) override {
-    add(id, gtk_menu_item_new_with_label(std::string(text).c_str()));
+    menu_.add_item(id, text);
     return {};
   }
 
   Result<std::shared_ptr<TrayCheckItem>> add_check_item(std::string_view id, std::string_view text,
                                                         bool checked) override {
-    GtkWidget* widget = gtk_check_menu_item_new_with_label(std::string(text).c_str());
-    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), checked);
-    add(id, widget);
-    return std::shared_ptr<TrayCheckItem>(std::make_shared<GtkCheckItem>(shell::retain(GTK_CHECK_MENU_ITEM(widget))));
+    return menu_.add_check_item(id, text, checked);
   }
 
   Result<void> show(TrayCallbacks callbacks) override {
-    if (icon_) return fail("the tray icon is already shown");
+    if (shown_) return fail("the tray icon is already shown");
+    shown_ = true;
     callbacks_ = std::move(callbacks);
-
-    GList* icons = gtk_window_get_default_icon_list();
-    if (!icons) {
-      gtk_window_set_default_icon(app_icon_pixbuf(32).get());
-      icons = gtk_window_get_default_icon_list();
+    images_ = default_icons();
+    menu_.build([this](const std::string& id) {
+      if (callbacks_.on_menu) callbacks_.on_menu(id);
+    });
+    // Without a session bus there is no StatusNotifierItem host either.
+    shell::GErrorSlot error;
+    auto bus = shell::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+    if (!bus) return show_xembed_icon();
+    menu_.export_as(kMenuPath);
+    auto item = StatusNotifierItem::publish(bus.get(), item_properties(), item_callbacks());
+    if (!item) {
+      std::fprintf(stderr, "%s\n", item.error().c_str());
+      return show_xembed_icon();
     }
-    auto image = shell::adopt(gdk_pixbuf_copy(GDK_PIXBUF(icons->data)));
-    g_list_free(icons);
+    // The XEmbed icon waits for the watcher's first answer, so a desktop hosting the item never
+    // sees both.
+    item_ = std::move(*item);
+    return {};
+  }
 
-    menu_ = shell::adopt(GTK_MENU(g_object_ref_sink(gtk_menu_new())));
-    for (auto& entry : items_) {
-      gtk_menu_shell_append(GTK_MENU_SHELL(menu_.get()), GTK_WIDGET(entry->widget.get()));
-      gtk_widget_show(GTK_WIDGET(entry->widget.get()));
-      g_signal_connect(entry->widget.get(), "activate", G_CALLBACK(&on_item_activate), entry.get());
-    }
+ private:
+  StatusNotifierProperties item_properties() const {
+    StatusNotifierProperties properties;
+    properties.id = build::identifier;
+    properties.title = title_;
+    properties.icon_name = kIconName;
+    properties.menu_path = kMenuPath;
+    for (const auto& image : images_) properties.pixmaps.push_back(icon_pixmap(image.get()));
+    return properties;
+  }
 
-    icon_ = shell::adopt(gtk_status_icon_new_from_pixbuf(image.get()));
+  // A host's clicks reach the handler as the XEmbed icon's would: press, then release.
+  void click(MouseButton button) {
+    if (!callbacks_.on_icon) return;
+    callbacks_.on_icon({.kind = TrayEventKind::click, .button = button, .released = false});
+    callbacks_.on_icon({.kind = TrayEventKind::click, .button = button, .released = true});
+  }
+
+  StatusNotifierCallbacks item_callbacks() {
+    return {.activate = [this] { click(MouseButton::left); },
+            .secondary_activate = [this] { click(MouseButton::middle); },
+            .context_menu = [this](int x, int y) { menu_.pop_up(x, y); },
+            // The watcher went away (a panel that quits or restarts): the XEmbed icon at once,
+            // dropped again when a watcher takes the item back. A panel that restarts hosts
+            // neither meanwhile, so waiting for it would only leave the user without an icon.
+            .hosted =
+                [this](bool hosted) {
+                  if (hosted) {
+                    drop_xembed_icon();
+                  } else if (auto shown = show_xembed_icon(); !shown) {
+                    std::fprintf(stderr, "%s\n", shown.error().c_str());
+                  }
+                }};
+  }
+
+  Result<void> show_xembed_icon() {
+    if (icon_) return {};
+    if (images_.empty()) return fail("Failed to create the tray icon: no application icon");
+    icon_ = shell::adopt(gtk_status_icon_new_from_pixbuf(images_.front().get()));
+    if (!icon_) return fail("Failed to create the tray icon");
     g_signal_connect(icon_.get(), "button-press-event", G_CALLBACK(&GtkTray::on_button), this);
     g_signal_connect(icon_.get(), "button-release-event", G_CALLBACK(&GtkTray::on_button), this);
     g_signal_connect(icon_.get(), "popup-menu", G_CALLBACK(&GtkTray::on_popup_menu), this);
     return {};
   }
 
- private:
-  friend void on_item_activate(GtkMenuItem*, gpointer item);
-
-  struct Item {
-    GtkTray* tray;
-    std::string id;
-    GObjectPtr<GtkMenuItem> widget;
-  };
-
-  void add(std::string_view id, GtkWidget* widget) {
-    auto owned = shell::adopt(GTK_MENU_ITEM(g_object_ref_sink(widget)));
-    items_.push_back(std::make_unique<Item>(Item{this, std::string(id), std::move(owned)}));
+  void drop_xembed_icon() {
+    if (!icon_) return;
+    g_signal_handlers_disconnect_by_data(icon_.get(), this);
+    gtk_status_icon_set_visible(icon_.get(), FALSE);
+    icon_.reset();
   }
 
   static gboolean on_button(GtkStatusIcon*, GdkEventButton* event, gpointer self) {
@@ -116,25 +147,23 @@ class GtkTray final : public Tray {
 
   static void on_popup_menu(GtkStatusIcon* icon, guint button, guint time, gpointer self) {
     auto* tray = static_cast<GtkTray*>(self);
-    gtk_menu_popup(tray->menu_.get(), nullptr, nullptr, gtk_status_icon_position_menu, icon, button, time);
+    gtk_menu_popup(tray->menu_.gtk_menu(), nullptr, nullptr, gtk_status_icon_position_menu, icon, button, time);
   }
 
-  std::vector<std::unique_ptr<Item>> items_;
+  std::string title_;
+  bool shown_ = false;
   TrayCallbacks callbacks_;
-  GObjectPtr<GtkMenu> menu_;
+  std::vector<GObjectPtr<GdkPixbuf>> images_;
+  TrayMenu menu_;
+  std::unique_ptr<StatusNotifierItem> item_;
   GObjectPtr<GtkStatusIcon> icon_;
 };
 
-void on_item_activate(GtkMenuItem*, gpointer data) {
-  auto* item = static_cast<GtkTray::Item*>(data);
-  guard_callback("tray callback failed", [&] {
-    if (item->tray->callbacks_.on_menu) item->tray->callbacks_.on_menu(item->id);
-  });
-}
-
 }  // namespace
 
-std::shared_ptr<Tray> make_gtk_tray() { return std::make_shared<GtkTray>(); }
+std::shared_ptr<Tray> make_gtk_tray(std::string product_name) {
+  return std::make_shared<GtkTray>(std::move(product_name));
+}
 
 }  // namespace ovra::desktop
 

@@ -46,35 +46,41 @@ def read_entry(desktop):
         return None
 
 
+def popup_menu(desktop, app):
+    """The application's menu window while it is popped up."""
+    for window in desktop.find_windows(".", by="class", pid=app.pid):
+        if desktop.window_property(window, "_NET_WM_WINDOW_TYPE") == "_NET_WM_WINDOW_TYPE_POPUP_MENU":
+            return window
+    return None
+
+
 class TrayMenu:
     """The application's icon in trayer and the menu its right button opens."""
 
     def __init__(self, desktop, app):
         self.desktop = desktop
         self.app = app
-        self.icon = wait_until(self._find_icon, what="the tray icon embedded in trayer")
+        self.icon = wait_until(self.find_icon, what="the tray icon embedded in trayer")
 
-    def _find_icon(self):
-        # The icon is the application's window inside the panel, once trayer has embedded it.
+    def find_icon(self, laid_out=True):
+        """The application's window inside the panel, once trayer has embedded it.
+
+        laid_out: also shown there with a size of its own. trayer under Xwayland may leave an icon
+        that docks after another one left without room; docked it is all the same."""
         panels = self.desktop.find_windows("^panel$")
         if not panels:
             return None
         tree = self.desktop.run(["xwininfo", "-tree", "-id", str(panels[0])], check=False)
         inside = {int(w, 16) for w in re.findall(r"^\s+(0x[0-9a-f]+) ", tree, re.MULTILINE)}
-        mine = self.desktop.find_windows(".", by="class", pid=self.app.pid)
-        return next((w for w in mine if w in inside and self.desktop.window_geometry(w).width > 1), None)
-
-    def _menu(self):
-        for window in self.desktop.find_windows(".", by="class", pid=self.app.pid):
-            if self.desktop.window_property(window, "_NET_WM_WINDOW_TYPE") == "_NET_WM_WINDOW_TYPE_POPUP_MENU":
-                return window
-        return None
+        mine = self.desktop.find_windows(".", by="class", pid=self.app.pid, visible=laid_out)
+        return next((w for w in mine if w in inside and (not laid_out or self.desktop.window_geometry(w).width > 1)),
+                    None)
 
     def open(self):
         icon = self.desktop.window_geometry(self.icon)
         # The pointer stays on the icon, outside the menu, so no item is selected under it.
         self.desktop.click(3, icon.x + icon.width // 2, icon.y + icon.height // 2)
-        return wait_until(self._menu, what="the tray menu")
+        return wait_until(lambda: popup_menu(self.desktop, self.app), what="the tray menu")
 
     def choose(self, item, by):
         """Opens the menu and activates the item by keys (from the top) or by a click on it."""

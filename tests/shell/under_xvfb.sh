@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs a test binary on a private X server with a throw-away home.
+# Runs a test binary on a private X server and session bus with a throw-away home.
 # The server picks a free display itself (-displayfd): choosing one beforehand, as xvfb-run -a
 # does, races with other servers starting at the same time.
 set -e
@@ -19,5 +19,5 @@ if [ -z "$display" ]; then
 fi
 HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
 XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/runtime" no_proxy=127.0.0.1,localhost \
-WEBKIT_DISABLE_DMABUF_RENDERER=1 LIBGL_ALWAYS_SOFTWARE=1 DISPLAY=":$display" \
-  "$@"
+WEBKIT_DISABLE_DMABUF_RENDERER=1 LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1 DISPLAY=":$display" \
+  dbus-run-session -- "$@"
