@@ -30,6 +30,9 @@ foreach(test_script ${OVRA_INTEGRATION_TESTS})
     RESOURCE_LOCK desktop
     ENVIRONMENT "OVRA_BIN=$<TARGET_FILE:ovra>;OVRA_BUILD_DIR=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")
 endforeach()
+add_test(NAME harness.own_loopback COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/own_loopback_test.py)
+set_tests_properties(harness.own_loopback PROPERTIES TIMEOUT ${OVRA_TEST_HANG_GUARD} LABELS unit
+  ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")
 
 # Shell tests with real windows and web views, each run under its own Xvfb.
 file(GLOB OVRA_SHELL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/shell/*.cpp)

@@ -110,6 +110,13 @@ def hide_main(desktop, program):
     desktop.wait_for_window_gone(window, timeout=10)
 
 
+def idle_cpu(program, figure, seconds):
+    """Share of one core that the program's processes use while nothing happens, in % of a core."""
+    before, started = cpu_seconds(program.pids()), time.monotonic()
+    time.sleep(seconds)
+    program.add(figure, 100 * (cpu_seconds(program.pids()) - before) / (time.monotonic() - started))
+
+
 def memory(program, figure):
     host = pss_kib(program.app.pid)
     others = sum(pss_kib(child) for child in descendants(program.app.pid))
@@ -169,7 +176,8 @@ def report(programs):
                 figures.append(figure)
     print(f"{'figure (median)':<46} {'Ovra':>20} {'WebKit ref':>12} {'GTK ref':>10}  Ovra/WebKit  Ovra/GTK")
     for figure in figures:
-        unit = "MB" if figure.startswith("memory") else "ms"
+        unit = "MB" if figure.startswith("memory") else "%" if figure.startswith("CPU idle") else "ms"
+        digits = 1 if unit == "%" else 0
 
         def cell(program):
             values = program.figures.get(figure)
@@ -178,8 +186,8 @@ def report(programs):
         def shown(value, values=None):
             if value is None:
                 return "-"
-            spread = f" (p95 {p95(values):.0f})" if values and len(values) > 2 else ""
-            return f"{value:.0f} {unit}{spread}"
+            spread = f" (p95 {p95(values):.{digits}f})" if values and len(values) > 2 else ""
+            return f"{value:.{digits}f} {unit}{spread}"
 
         o, w, g = cell(ovra), cell(webkit), cell(gtk)
         # The GTK program has no web process: only its screen figures compare.
@@ -194,6 +202,7 @@ def main():
     parser.add_argument("--opens", type=int, default=20)
     parser.add_argument("--burst", type=int, default=2000)
     parser.add_argument("--paced", type=int, default=300)
+    parser.add_argument("--idle", type=float, default=5.0, help="seconds of each idle CPU figure")
     args = parser.parse_args()
     binary = os.environ.get("OVRA_BIN") or os.path.join(ROOT, "build-test", "ovra")
     tools = os.environ.get("OVRA_BENCH_TOOLS") or os.path.dirname(binary)
@@ -213,7 +222,10 @@ def main():
                     program.stop()
                     time.sleep(1)
                     watch_start(desktop, tools, program)
+                    # Both main pages run the same title-bar animations.
+                    idle_cpu(program, "CPU idle, main shown (host + web)", args.idle)
                     hide_main(desktop, program)
+                    idle_cpu(program, "CPU idle, main hidden (host + web)", args.idle)
             gtk.start(desktop)
             gtk.wait_ready()
             time.sleep(3)

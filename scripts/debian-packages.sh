@@ -11,6 +11,8 @@ run_packages=(
   libnotify-dev libkeybinder-3.0-dev libdbusmenu-glib-dev
   # media recording in the web view
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
+  # emoji in questions, answers and the error lines, named in the pages' font stacks
+  fonts-noto-color-emoji
 )
 
 # What the tests need besides.

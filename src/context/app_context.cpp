@@ -1,5 +1,6 @@
 #include "context/app_context.hpp"
 
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 
@@ -9,6 +10,15 @@
 #include "context/page_origin.hpp"
 
 namespace ovra::context {
+namespace {
+
+// The test build records from WebKit's mock microphone, except where a test plays a machine that
+// has none; a release build never has the mock.
+bool mock_microphone_wanted() {
+  return build::mock_capture_devices && std::getenv("OVRA_TEST_NO_MOCK_CAPTURE") == nullptr;
+}
+
+}  // namespace
 
 shell::WindowOptions main_window_definition() {
   shell::WindowOptions window;
@@ -50,7 +60,7 @@ shell::ShellContext build_app_context(EmbeddedAssetTable assets) {
         return authority->granted_scopes(command, *entries);
       },
       .page_scripts = {std::string(page_api_script())},
-      .mock_capture_devices = build::mock_capture_devices,
+      .mock_capture_devices = mock_microphone_wanted(),
   };
 }
 

@@ -228,6 +228,25 @@ SingleInstance::SingleInstance(SingleInstance&&) noexcept = default;
 SingleInstance& SingleInstance::operator=(SingleInstance&&) noexcept = default;
 SingleInstance::~SingleInstance() = default;
 
+namespace {
+
+// A folder of this user's own inside `base`, made when missing.
+Result<fs::path> private_folder(const fs::path& base) {
+  const fs::path own = base / (base_name() + "-" + std::to_string(::geteuid()));
+  if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) {
+    return fail("Failed to create runtime folder " + own.string() + ": " + errno_text());
+  }
+  struct stat info {};
+  if (::lstat(own.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+      (info.st_mode & 077) != 0) {
+    return fail("Runtime folder " + own.string() + " is not private to this user");
+  }
+  if (!names_are_ours(own)) return fail("Single-instance files in " + own.string() + " belong to another user");
+  return own;
+}
+
+}  // namespace
+
 Result<fs::path> SingleInstance::folder() {
   const fs::path base = platform::runtime_dir();
   if (g_mkdir_with_parents(base.c_str(), 0700) != 0) {
@@ -236,22 +255,30 @@ Result<fs::path> SingleInstance::folder() {
   struct stat info {};
   if (::stat(base.c_str(), &info) != 0)
     return fail("Failed to read runtime folder " + base.string() + ": " + errno_text());
+  // Where no lock can be made, every launch would run: a private folder in the temporary folder
+  // serves instead, and every launch comes to the same answer.
+  if (::access(base.c_str(), W_OK | X_OK) != 0) {
+    const std::string why = errno_text();
+    std::error_code error;
+    const fs::path writable = fs::temp_directory_path(error);
+    if (error || writable == base) return fail("Runtime folder " + base.string() + " is not writable: " + why);
+    auto own = private_folder(writable);
+    if (own)
+      std::fprintf(stderr, "Runtime folder %s is not writable (%s); using %s\n", base.c_str(), why.c_str(),
+                   own->c_str());
+    return own;
+  }
   // A shared folder (the temporary folder when there is no runtime folder), or our own with the
   // names taken by another user: a private folder of our own inside it serves instead.
-  const fs::path own = base / (base_name() + "-" + std::to_string(::geteuid()));
   if (info.st_uid == ::geteuid()) {
     if (names_are_ours(base)) return base;
-    std::fprintf(stderr, "Single-instance files in %s belong to another user; using %s\n", base.c_str(), own.c_str());
+    auto own = private_folder(base);
+    if (own)
+      std::fprintf(stderr, "Single-instance files in %s belong to another user; using %s\n", base.c_str(),
+                   own->c_str());
+    return own;
   }
-  if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) {
-    return fail("Failed to create runtime folder " + own.string() + ": " + errno_text());
-  }
-  if (::lstat(own.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
-      (info.st_mode & 077) != 0) {
-    return fail("Runtime folder " + own.string() + " is not private to this user");
-  }
-  if (!names_are_ours(own)) return fail("Single-instance files in " + own.string() + " belong to another user");
-  return own;
+  return private_folder(base);
 }
 
 Result<std::optional<SingleInstance>> SingleInstance::acquire(Callback on_second_instance) {

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <exception>
 
+#include "base/callback_guard.hpp"
 #include "shell/call_arguments.hpp"
 #include "shell/event_service.hpp"
+#include "shell/webkit_quirks.hpp"
 
 namespace ovra::shell {
 namespace {
@@ -120,12 +122,14 @@ WebKitApplication::WebKitApplication(ShellContext context, StateMap state,
                TRUE, "enable-write-console-messages-to-stdout", TRUE, "enable-back-forward-navigation-gestures", FALSE,
                "enable-developer-extras", FALSE, nullptr);
   if (context_.mock_capture_devices) webkit_settings_set_enable_mock_capture_devices(settings_.get(), TRUE);
+  let_hidden_pages_open_the_microphone(settings_.get());
   // Spoken answers start when an answer ends, not on a click: our own pages may play sound.
   policies_ = adopt(webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
   register_schemes();
 }
 
 WebKitApplication::~WebKitApplication() {
+  if (reload_timer_) g_source_remove(reload_timer_);
   spares_.clear();
   windows_.clear();
 }
@@ -202,13 +206,24 @@ Result<void> WebKitApplication::build_spare(const WindowOptions& options) {
   if (spares_.contains(options.label)) return fail("a spare window with label `" + options.label + "` exists");
   WindowOptions hidden = options;
   hidden.visible = false;
+  // Built now, its page would start a web process of its own beside the main page's new one.
+  if (recovering_) {
+    deferred_spares_.insert_or_assign(options.label, hidden);
+    return {};
+  }
   spares_.emplace(options.label, make_window(hidden, true));
   return {};
 }
 
-bool WebKitApplication::has_spare(std::string_view label) const { return spares_.find(label) != spares_.end(); }
+bool WebKitApplication::has_spare(std::string_view label) const {
+  return spares_.find(label) != spares_.end() || deferred_spares_.find(label) != deferred_spares_.end();
+}
 
 Window* WebKitApplication::adopt_spare(std::string_view label) {
+  if (auto deferred = deferred_spares_.find(label); deferred != deferred_spares_.end() && !spares_.contains(label)) {
+    auto node = deferred_spares_.extract(deferred);
+    spares_.emplace(node.key(), make_window(node.mapped(), true));
+  }
   auto spare = spares_.find(label);
   if (spare == spares_.end() || windows_.find(label) != windows_.end()) return nullptr;
   auto node = spares_.extract(spare);
@@ -233,6 +248,7 @@ std::unique_ptr<WebKitWindow> WebKitApplication::make_window(const WindowOptions
   hooks.page_committed = [this](WebKitWindow& window) {
     if (window_of_view(window.view()) == &window) events_.forget_window(window.label());
   };
+  hooks.web_process_ended = [this](WebKitWindow& window, std::string_view why) { web_process_ended(window, why); };
   auto window = std::make_unique<WebKitWindow>(options, setup, std::move(hooks));
   if (!first_view_) first_view_ = retain(window->view());
   return window;
@@ -248,6 +264,77 @@ void WebKitApplication::forget(WebKitWindow& window) {
     run_on_main([owned] {});
     return;
   }
+}
+
+WebKitWindow* WebKitApplication::main_window() const {
+  auto it = windows_.find(context_.main_window.label);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+void WebKitApplication::web_process_ended(WebKitWindow& window, std::string_view why) {
+  if (auto spare = spares_.find(window.label()); spare != spares_.end() && spare->second.get() == &window) {
+    deferred_spares_.insert_or_assign(window.label(), window.options());
+  } else if (window_of_view(window.view()) == &window && &window != main_window()) {
+    // An overlay's page held what it showed and where its question stood: it goes.
+    dead_windows_.push_back(window.label());
+  }
+  death_cause_ = why;
+  recovering_ = true;
+  if (!std::exchange(recovery_posted_, true)) run_on_main([this] { recover(); });
+}
+
+void WebKitApplication::recover() {
+  recovery_posted_ = false;
+  for (const auto& label : std::exchange(dead_windows_, {})) {
+    if (Window* dead = window(label)) dead->close();
+  }
+  for (const auto& [label, options] : deferred_spares_) spares_.erase(label);
+  if (!main_window()) return main_page_recovered();
+  const auto wait = reload_backoff_.next_wait();
+  if (!wait) {
+    std::fprintf(
+        stderr,
+        "The pages' web process %s again: it ended %d times in a row before a page ran; not loading the pages again\n",
+        death_cause_.c_str(), reload_backoff_.deaths_in_a_row());
+    return;
+  }
+  const std::string when = wait->count() == 0 ? "" : " in " + std::to_string(wait->count() / 1000) + " s";
+  std::fprintf(stderr, "The pages' web process %s; loading the main window's page again%s\n", death_cause_.c_str(),
+               when.c_str());
+  if (reload_timer_) g_source_remove(reload_timer_);
+  reload_timer_ = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(wait->count()),
+      [](gpointer self) -> gboolean {
+        auto* app = static_cast<WebKitApplication*>(self);
+        app->reload_timer_ = 0;
+        guard_callback("loading the main page again", [&] { app->reload_main_page(); });
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+}
+
+void WebKitApplication::reload_main_page() {
+  WebKitWindow* main = main_window();
+  if (!main) return main_page_recovered();
+  main->reload();
+  // As at start: the spares are built on the turn after the page's first call.
+  main->when_page_calls([this] { run_on_main([this] { main_page_recovered(); }); });
+}
+
+void WebKitApplication::main_page_recovered() {
+  if (!std::exchange(recovering_, false)) return;
+  reload_backoff_.recovered();
+  for (auto& [label, options] : std::exchange(deferred_spares_, {})) {
+    if (!spares_.contains(label) && !windows_.contains(label)) spares_.emplace(label, make_window(options, true));
+  }
+}
+
+void WebKitApplication::network_process_ended() {
+  std::fputs("The pages' network process ended; the page calls under way have failed\n", stderr);
+  const std::string reason = "The network process ended before the host's answer reached the page";
+  const std::string script =
+      "window.__OVRA_INTERNALS__&&window.__OVRA_INTERNALS__.callsLost(" + Json(reason).dump() + ")";
+  for (const auto& [label, window] : windows_) window->eval(script);
 }
 
 void WebKitApplication::exit(int code) {
@@ -316,6 +403,7 @@ void WebKitApplication::handle_ipc(WebKitURISchemeRequest* request) {
   auto body = read_body(request);
   if (!body) return refuse(request, body.error().c_str());
   window->page_called();
+  network_watch_.arm();
 
   CommandCall call;
   call.name = command_name_of(webkit_uri_scheme_request_get_path(request));

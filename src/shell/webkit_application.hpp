@@ -15,6 +15,8 @@
 #include "shell/event_hub.hpp"
 #include "shell/gobject_ptr.hpp"
 #include "shell/main_queue.hpp"
+#include "shell/network_process_watch.hpp"
+#include "shell/reload_backoff.hpp"
 #include "shell/service.hpp"
 #include "shell/shell_context.hpp"
 #include "shell/state_map.hpp"
@@ -59,6 +61,14 @@ class WebKitApplication final : public Application {
   std::unique_ptr<WebKitWindow> make_window(const WindowOptions& options, bool spare);
   void forget(WebKitWindow& window);
   std::string bootstrap_script(const std::string& label, bool spare) const;
+  WebKitWindow* main_window() const;
+  // The web process of every page has ended: its windows are noted on the spot, and closed,
+  // dropped or reloaded on the next turn, once all of them have heard of it.
+  void web_process_ended(WebKitWindow& window, std::string_view why);
+  void recover();
+  void reload_main_page();
+  void main_page_recovered();
+  void network_process_ended();
 
   ShellContext context_;
   StateMap state_;
@@ -75,6 +85,16 @@ class WebKitApplication final : public Application {
   GObjectPtr<WebKitWebView> first_view_;  // every later view is related to it
   std::map<std::string, std::unique_ptr<WebKitWindow>, std::less<>> windows_;
   std::map<std::string, std::unique_ptr<WebKitWindow>, std::less<>> spares_;  // by the label they will carry
+  // From a web process's end until the reloaded main page calls the host: spares asked for meanwhile
+  // are built then, in the new web process, or when one is taken.
+  bool recovering_ = false;
+  bool recovery_posted_ = false;
+  std::string death_cause_;
+  std::vector<std::string> dead_windows_;
+  std::map<std::string, WindowOptions, std::less<>> deferred_spares_;
+  ReloadBackoff reload_backoff_;
+  guint reload_timer_ = 0;
+  NetworkProcessWatch network_watch_{[this] { network_process_ended(); }};
   int exit_code_ = 0;
 };
 

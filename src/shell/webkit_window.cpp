@@ -55,6 +55,7 @@ bool is_app_uri(std::string_view uri) {
 
 WebKitWindow::WebKitWindow(const WindowOptions& options, const WebViewSetup& setup, Hooks hooks)
     : label_(options.label),
+      options_(options),
       content_(adopt(webkit_user_content_manager_new())),
       hooks_(std::move(hooks)),
       spare_(setup.spare) {
@@ -111,6 +112,7 @@ WebKitWindow::WebKitWindow(const WindowOptions& options, const WebViewSetup& set
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebKitWindow::on_decide_policy), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(&WebKitWindow::on_permission), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&WebKitWindow::on_load_changed), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&WebKitWindow::on_web_process_terminated), this);
   g_signal_connect(window_, "map-event", G_CALLBACK(&WebKitWindow::on_map_event), this);
   if (spare_) {
     g_signal_connect(window_, "map", G_CALLBACK(&WebKitWindow::on_first_map), this);
@@ -176,6 +178,11 @@ void WebKitWindow::page_called() {
 
 void WebKitWindow::when_destroyed(std::function<void()> job) { destroyed_jobs_.push_back(std::move(job)); }
 
+void WebKitWindow::reload() {
+  page_has_called_ = false;
+  webkit_web_view_reload(view_);
+}
+
 gboolean WebKitWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   auto* window = static_cast<WebKitWindow*>(self);
   return guard_callback("close handler of " + window->label_ + " failed", FALSE, [&]() -> gboolean {
@@ -225,6 +232,15 @@ void WebKitWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoint
   if (event == WEBKIT_LOAD_COMMITTED && window->hooks_.page_committed) {
     guard_callback("forgetting the listeners of a new page", [&] { window->hooks_.page_committed(*window); });
   }
+}
+
+void WebKitWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+  auto* window = static_cast<WebKitWindow*>(self);
+  // Ended on our own request: whoever asked knows.
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || !window->hooks_.web_process_ended) return;
+  const std::string_view why =
+      reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit" : "crashed";
+  guard_callback("handling the end of a web process", [&] { window->hooks_.web_process_ended(*window, why); });
 }
 
 void WebKitWindow::on_page_parsed(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self) {

@@ -29,6 +29,8 @@ class WebKitWindow final : public Window {
   struct Hooks {
     std::function<void(WebKitWindow& window)> destroyed;
     std::function<void(WebKitWindow& window)> page_committed;
+    // Its page's web process ended without being asked to; `why` says how.
+    std::function<void(WebKitWindow& window, std::string_view why)> web_process_ended;
   };
 
   WebKitWindow(const WindowOptions& options, const WebViewSetup& setup, Hooks hooks);
@@ -37,6 +39,7 @@ class WebKitWindow final : public Window {
   WebKitWindow& operator=(const WebKitWindow&) = delete;
 
   const std::string& label() const override { return label_; }
+  const WindowOptions& options() const { return options_; }
   void show() override;
   void hide() override;
   void focus() override;
@@ -54,6 +57,9 @@ class WebKitWindow final : public Window {
   // The bridge's note of each call from this window's page.
   void page_called();
   void when_destroyed(std::function<void()> job) override;
+  // Loads the page again (in a new web process when its own has ended); when_page_calls then
+  // waits for the new page's first call.
+  void reload();
 
   WebKitWebView* view() const { return view_; }
   GtkWindow* gtk_window() const { return GTK_WINDOW(window_); }
@@ -64,6 +70,7 @@ class WebKitWindow final : public Window {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
   static gboolean on_permission(WebKitWebView*, WebKitPermissionRequest*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
   static void on_page_parsed(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
   static void on_first_map(GtkWidget*, gpointer self);
   static gboolean on_map_event(GtkWidget*, GdkEvent*, gpointer self);
@@ -71,6 +78,7 @@ class WebKitWindow final : public Window {
   void tell_page_shown();
 
   std::string label_;
+  WindowOptions options_;
   GtkWidget* window_ = nullptr;    // owned by GTK's toplevel list until destroyed
   WebKitWebView* view_ = nullptr;  // owned by window_
   GObjectPtr<WebKitUserContentManager> content_;

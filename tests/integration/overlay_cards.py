@@ -5,7 +5,7 @@ import time
 import unittest
 
 from ask_settings import hotkey_opens, write_config
-from harness import App, wait_until
+from harness import App, Image, wait_until
 
 OVERLAY_TITLES = ("Ovra Input", "Ovra Response", "Ovra Listening", "Ovra Loading")
 # A hotkey within 500 ms of the last one is taken for a key repeat and dropped.
@@ -26,16 +26,27 @@ def differing_share(first, second, contrast=32):
 SAME_LOOK = 0.001
 
 
-def settled(desktop, window, tolerance=SAME_LOOK):
-    """The window's look once three captures in a row agree (a blinking caret is within tolerance)."""
+def settled(desktop, window, tolerance=SAME_LOOK, unlike=()):
+    """The window's look once three captures in a row agree (a blinking caret is within tolerance)
+    and differ from each look in `unlike`."""
     captures = [desktop.capture(window)]
 
     def steady():
         captures.append(desktop.capture(window))
-        return len(captures) >= 3 and all(differing_share(a, captures[-1]) <= tolerance for a in captures[-3:-1])
+        look = captures[-1]
+        return (len(captures) >= 3 and all(differing_share(a, look) <= tolerance for a in captures[-3:-1])
+                and all(differing_share(other, look) > tolerance for other in unlike))
 
-    wait_until(steady, timeout=20, what="the window's look to settle")
+    wait_until(steady, what="the window's look to settle")
     return captures[-1]
+
+
+def cropped(image, geometry):
+    """The part of an image under a window's geometry."""
+    row = 3 * image.width
+    rgb = b"".join(image.rgb[y * row + 3 * geometry.x:y * row + 3 * (geometry.x + geometry.width)]
+                   for y in range(geometry.y, geometry.y + geometry.height))
+    return Image(geometry.width, geometry.height, rgb)
 
 
 def right_edges(image, darkest=6):
@@ -57,18 +68,29 @@ class OverlayCase(unittest.TestCase):
     @staticmethod
     def wait_until_resident(app):
         app.wait_for_output(r"\[AppRoot\] mounted", timeout=30)
-        app.wait_for_output(r"Registering global hotkey", timeout=10)
+        app.wait_for_output(r"Registering global hotkey")
 
     def open_card(self, desktop, app):
-        """Opens the input card and waits until its page has rendered (its keys work from then on)."""
+        """Opens the input card and waits until its page has rendered (its keys work from then on) and
+        the card has entered."""
         card, mark = hotkey_opens(desktop, app, "Ovra Input")
-        wait_until(lambda: desktop.active_window() == card, timeout=10, what="the card to take the focus")
+        wait_until(lambda: desktop.active_window() == card, what="the card to take the focus")
         # The card's page reads the settings as it renders; the ask controller read them first.
         wait_until(lambda: sum("Config parsed successfully" in line for line in app.lines(start=mark)) >= 2,
-                   timeout=20, what="the input card's page to render")
+                   what="the input card's page to render")
+        app.wait_for_output(r"\[InputApp\] Card entered", start=mark)
         return card, mark
+
+    def open_drawn_card(self, desktop, app):
+        """Opens the input card; returns it, the output mark and its look once its page has drawn it.
+        Before that, the newly mapped window holds nothing, or a copy of what lay beneath it."""
+        beneath = desktop.capture()
+        card, mark = self.open_card(desktop, app)
+        geometry = desktop.window_geometry(card)
+        nothing = Image(geometry.width, geometry.height, bytes(3 * geometry.width * geometry.height))
+        return card, mark, settled(desktop, card, unlike=(nothing, cropped(beneath, geometry)))
 
     def close_card(self, desktop, card):
         desktop.key("Escape")
-        desktop.wait_for_window_gone(card, timeout=10)
+        desktop.wait_for_window_gone(card)
         time.sleep(HOTKEY_REPEAT_GAP)

@@ -18,21 +18,19 @@ class OverlayCardsTest(OverlayCase):
     def test_every_hotkey_opens_a_fresh_card_beside_the_pointer(self):
         with Desktop(size=(1280, 1024), compositor=True) as desktop, resident(desktop) as app:
             self.wait_until_resident(app)
-            card, mark = self.open_card(desktop, app)
-            fresh = settled(desktop, card)
+            card, mark, fresh = self.open_drawn_card(desktop, app)
             # Typed text and a thumbnail left in the card.
             desktop.type("left behind")
             time.sleep(0.5)  # the card takes one action per 400 ms
             desktop.key("Tab")
-            app.wait_for_output(r"Manual screenshot captured\. Count: 1$", timeout=15, start=mark)
+            app.wait_for_output(r"Manual screenshot captured\. Count: 1$", start=mark)
             used = settled(desktop, card)
             self.assertGreater(differing_share(fresh, used), 3 * SAME_LOOK, "the card did not change")
             self.close_card(desktop, card)
 
-            again, _ = self.open_card(desktop, app)
+            again, _, look = self.open_drawn_card(desktop, app)
             self.assertNotEqual(again, card)
-            self.assertLessEqual(differing_share(fresh, settled(desktop, again)), SAME_LOOK,
-                                 "the card kept something of the previous one")
+            self.assertLessEqual(differing_share(fresh, look), SAME_LOOK, "the card kept something of the previous one")
 
     # Under a compositor, a transparent window that kept its earlier frames would show a trail of
     # larger cards beside the answer.
@@ -53,6 +51,36 @@ class OverlayCardsTest(OverlayCase):
             corner = 24  # rounded corners
             band = edges[rows[0] + corner:rows[-1] - corner]
             self.assertLessEqual(max(band) - min(band), 4, f"the card's rows end at {min(band)} to {max(band)}")
+
+    # Open fault of WebKitGTK 2.50 without its DMA-BUF renderer (as here under Xvfb): the
+    # non-composited backing store blends each update over the last, so the expanded card and the
+    # frames of its shrink stay in the window where the collapsed card leaves it transparent.
+    # With the DMA-BUF renderer the collapsed card comes back clean.
+    @unittest.expectedFailure
+    def test_popup_collapsed_after_expanding_looks_as_before(self):
+        with (FakeProviders(PROVIDER_PORT), Desktop(size=(1280, 1024), compositor=True) as desktop,
+              resident(desktop) as app):
+            self.wait_until_resident(app)
+            card, mark = self.open_card(desktop, app)
+            desktop.type("What is on my screen?")
+            desktop.key("Return")
+            popup = app.wait_for_window("^Ovra Response$", timeout=30)
+            app.wait_for_output(r"STREAM COMPLETE EVENT RECEIVED", timeout=30, start=mark)
+            collapsed = settled(desktop, popup)
+
+            def toggled(before):
+                """Alt, then the popup's look once it has changed from `before` and settled."""
+                desktop.key("alt")
+
+                def changed():
+                    look = settled(desktop, popup)
+                    return look if differing_share(before, look) > 3 * SAME_LOOK else None
+
+                return wait_until(changed, what="the popup to change its size")
+
+            again = toggled(toggled(collapsed))
+            self.assertLessEqual(differing_share(collapsed, again), 3 * SAME_LOOK,
+                                 "the collapsed popup kept frames of its expanded look")
 
 
 if __name__ == "__main__":

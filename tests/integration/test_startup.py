@@ -61,6 +61,31 @@ class StartupTest(unittest.TestCase):
                 self.assertEqual(len(desktop.find_windows("^Ovra$")), 1)
                 self.assertNotIn("single instance check failed", "\n".join(first.lines()))
 
+    def test_a_read_only_runtime_folder_still_gives_one_instance(self):
+        with Desktop(size=(1280, 1024)) as desktop:
+            temporary = os.path.join(desktop.tmp, "tmp")
+            os.makedirs(temporary)
+            if os.geteuid() == 0:
+                # Root writes anywhere but on a read-only mount: each launch gets one, in a mount
+                # namespace of its own.
+                launch = ["unshare", "-m", "sh", "-c", 'mount --bind -o ro "$0" "$0" && exec "$1"',
+                          desktop.runtime_dir, os.environ["OVRA_BIN"]]
+            else:
+                os.chmod(desktop.runtime_dir, 0o500)
+                launch = [os.environ["OVRA_BIN"]]
+            env = {"TMPDIR": temporary}
+            try:
+                with App(desktop, binary=launch[0], args=launch[1:], env=env) as first:
+                    first.wait_for_window("^Ovra$", timeout=30)
+                    first.wait_for_output(r"^Runtime folder .* is not writable \(.*\); using .*/tmp/", stream="stderr")
+                    with App(desktop, binary=launch[0], args=launch[1:], env=env) as second:
+                        self.assertEqual(second.exit_code(timeout=30), 0)
+                    first.wait_for_output(r"^Second instance detected, focusing existing window$", timeout=30)
+                    self.assertEqual(len(desktop.find_windows("^Ovra$")), 1)
+                    self.assertNotIn("single instance check failed", "\n".join(first.lines()))
+            finally:
+                os.chmod(desktop.runtime_dir, 0o700)
+
 
 if __name__ == "__main__":
     unittest.main()

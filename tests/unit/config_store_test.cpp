@@ -3,7 +3,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -299,6 +302,60 @@ TEST_F(ConfigStore, NoOutputHoldsAnyPartOfAKey) {
   }
 }
 
+// The folder as a full tiny file system or a read-only one: the save's error names the cause, and
+// the stored settings stay as they were.
+struct FolderFault {
+  const char* name;
+  bool (*impose)(const fs::path& folder);
+  const char* error;
+};
+
+bool fill_a_tiny_file_system(const fs::path& folder) {
+  if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0) return false;
+  if (!save_config(sample("previous")).ok()) return false;
+  std::ofstream filler(folder / "filler", std::ios::binary);
+  const std::string block(4096, 'x');
+  while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+  }
+  return true;
+}
+
+bool make_read_only(const fs::path& folder) {
+  return save_config(sample("previous")).ok() &&
+         ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+         ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
+
+void PrintTo(const FolderFault& fault, std::ostream* out) { *out << fault.name; }
+
+class ConfigStoreFolderFault : public ConfigStore, public testing::WithParamInterface<FolderFault> {};
+
+TEST_P(ConfigStoreFolderFault, TheSaveSaysWhyAndKeepsTheFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount in a namespace of its own";
+  fs::create_directories(home.settings_folder());
+  const int outcome = in_child([&] {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 10;
+    if (!GetParam().impose(home.settings_folder())) return 11;
+    Config next = sample("next");
+    next.personality = std::string(1 << 17, 'p');
+    auto saved = save_config(next);
+    if (saved.ok()) return 12;
+    if (saved.error() != GetParam().error) {
+      std::fprintf(stderr, "save failed with: %s\n", saved.error().c_str());
+      return 13;
+    }
+    auto loaded = load_config();
+    return loaded.ok() && *loaded && **loaded == sample("previous") ? 0 : 14;
+  });
+  EXPECT_EQ(outcome, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ConfigStoreFolderFault,
+    testing::Values(FolderFault{"Full", fill_a_tiny_file_system, "Failed to write config: No space left on device"},
+                    FolderFault{"ReadOnly", make_read_only, "Failed to write config: Read-only file system"}),
+    [](const testing::TestParamInfo<FolderFault>& info) { return std::string(info.param.name); });
+
 // A save that dies part-way through its write leaves the previous settings whole. The file-size
 // limit kills the writer (SIGXFSZ) at a known byte, also when running as root.
 TEST_F(ConfigStore, SaveKilledMidWriteLeavesThePreviousFile) {
@@ -341,30 +398,34 @@ namespace ovra::settings {
 namespace {
 
 // Saves killed at random moments: the file stays whole, and nothing else stays in the folder,
-// where a copy of a key would hide.
+// where a copy of a key would hide. Each kill falls at a random point of one save, timed by the
+// save before it, so the kills cover a whole save however slow the machine is.
 TEST_F(ConfigStore, KilledSavesLeaveOnlyTheSettingsFile) {
   ASSERT_TRUE(save_config(sample("key-before")).ok());
   std::mt19937 random(std::random_device{}());
-  std::uniform_int_distribution<int> moment_us(0, 2000);
-  for (int kill = 0; kill < 100; ++kill) {
-    int saving[2];
-    ASSERT_EQ(::pipe(saving), 0);
+  std::uniform_real_distribution<double> phase(0.0, 1.0);
+  for (int kill = 0; kill < 30; ++kill) {
+    int saved[2];
+    ASSERT_EQ(::pipe(saved), 0);
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::dup2(::open("/dev/null", O_WRONLY), STDOUT_FILENO);
-      (void)save_config(sample("key-0"));
-      if (::write(saving[1], "x", 1) != 1) ::_exit(1);
-      for (int n = 1;; ++n) (void)save_config(sample("key-" + std::to_string(n)));
+      for (int n = 0;; ++n) {
+        (void)save_config(sample("key-" + std::to_string(n)));
+        if (::write(saved[1], "x", 1) != 1) ::_exit(1);
+      }
     }
-    ::close(saving[1]);
-    // The kill falls inside the loop of saves, whatever the start of the child cost.
+    ::close(saved[1]);
     char byte;
-    ASSERT_EQ(::read(saving[0], &byte, 1), 1);
-    ::close(saving[0]);
-    std::this_thread::sleep_for(std::chrono::microseconds(moment_us(random)));
+    ASSERT_EQ(::read(saved[0], &byte, 1), 1);
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(::read(saved[0], &byte, 1), 1);
+    auto one_save = std::chrono::steady_clock::now() - started;
+    std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::nanoseconds>(one_save * phase(random)));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
+    ::close(saved[0]);
   }
   auto whole = parse_config_json(read_all(home.config_file()));
   ASSERT_TRUE(whole.ok()) << whole.error();

@@ -4,7 +4,9 @@
 #include <glib.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -68,6 +70,15 @@ int second_launch(const fs::path& cwd) {
   if (::chdir(cwd.c_str()) != 0) return 2;
   auto outcome = SingleInstance::acquire([](std::vector<std::string>, std::string) {});
   return outcome.ok() && !outcome->has_value() ? 0 : 1;
+}
+
+// In a child: `folder` read-only for this process, as a read-only mount (root writes anywhere
+// else) or without write permission.
+bool make_read_only(const fs::path& folder) {
+  if (::geteuid() != 0) return ::chmod(folder.c_str(), 0500) == 0;
+  return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+         ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
 }
 
 class SingleInstanceTest : public ::testing::Test {
@@ -268,6 +279,25 @@ TEST_F(SingleInstanceTest, SharedRuntimeFolderGetsAPrivateOne) {
   // A folder of that name that others can enter is refused.
   fs::permissions(*folder, fs::perms(0755));
   EXPECT_FALSE(SingleInstance::folder().ok());
+}
+
+TEST_F(SingleInstanceTest, ReadOnlyRuntimeFolderStillGivesOneInstance) {
+  ScopedEnv temporary{"TMPDIR", elsewhere.path().string()};
+  const fs::path fallback = elsewhere.path() / (kName + "-" + std::to_string(::geteuid()));
+  const pid_t instance = spawn([&] {
+    if (!make_read_only(runtime.path())) return 10;
+    auto outcome = SingleInstance::acquire([&](std::vector<std::string> args, std::string cwd) {
+      launches.push_back({std::move(args), std::move(cwd)});
+    });
+    if (!outcome.ok() || !outcome->has_value()) return 11;
+    const pid_t second = spawn([&] { return second_launch(elsewhere.path()); });
+    run_until([&] { return !launches.empty(); });
+    if (exit_code(second) != 0) return 12;
+    if (launches.size() != 1 || launches[0].cwd != elsewhere.path().string()) return 13;
+    return fs::exists(fallback / (kName + "-sim.lock")) && fs::is_empty(runtime.path()) ? 0 : 14;
+  });
+  EXPECT_EQ(exit_code(instance), 0);
+  fs::permissions(runtime.path(), fs::perms::owner_all);
 }
 
 }  // namespace

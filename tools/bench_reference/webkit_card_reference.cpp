@@ -7,14 +7,31 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "root_key_grab.hpp"
 #include "shell/gobject_ptr.hpp"
 
 namespace {
 
-// About 2 KB: styles and markup of a small card, no script of its own.
+// The main page's bar with the animations of Ovra's title bar (a pinging, blurred copy over a slowly
+// pulsing gradient dot), drawn plainly: the idle main window's cost is measured against it.
+constexpr const char* title_bar = R"(<style>
+.bar{display:flex;align-items:center;gap:10px;height:48px;margin:-12px -12px 12px;padding:0 20px;
+border-bottom:1px solid #0000000d;font-size:10px;font-weight:700;letter-spacing:.25em;text-transform:uppercase}
+.beacon{position:relative;display:flex;width:8px;height:8px}
+.beacon span{border-radius:50%;background:linear-gradient(135deg,#ff6b51,#8d59ff)}
+.ping{position:absolute;inset:0;opacity:.6;filter:blur(1px);animation:ping 1s cubic-bezier(0,0,.2,1) infinite}
+.pulse{position:relative;width:8px;height:8px;animation:pulse 4s cubic-bezier(.4,0,.6,1) infinite}
+@keyframes ping{75%,100%{transform:scale(2);opacity:0}}
+@keyframes pulse{50%{opacity:.5}}
+</style><header class="bar"><span class="beacon"><span class="ping"></span><span class="pulse"></span></span>
+Reference</header>)";
+
+// About 2 KB: styles and markup of a small card, no script of its own. The main page adds the
+// title bar and focuses nothing: what it costs at rest is the animations.
 std::string page(const char* role) {
+  const bool main_page = std::string_view(role) == "main";
   return std::string(R"(<!doctype html><html><head><meta charset="utf-8"><title>Reference</title><style>
 :root{font-family:system-ui,sans-serif;color:#1f2328;background:#f6f7f9}
 body{margin:0;padding:12px}
@@ -30,9 +47,10 @@ textarea:focus{border-color:#0969da;box-shadow:0 0 0 3px rgba(9,105,218,.2)}
 button{border:0;border-radius:8px;padding:6px 12px;background:#0969da;color:#fff;font-size:13px}
 kbd{border:1px solid #d0d7de;border-bottom-width:2px;border-radius:4px;padding:0 4px;font-size:11px}
 </style></head><body data-role=")") +
-         role + R"("><div class="card">
+         role + R"(">)" + (main_page ? title_bar : "") + R"(<div class="card">
 <div class="row"><span class="dot"></span><h1>Ask about your screen</h1></div>
-<textarea rows="3" placeholder="Type a question, then press Enter" autofocus></textarea>
+<textarea rows="3" placeholder="Type a question, then press Enter")" +
+         (main_page ? "" : " autofocus") + R"(></textarea>
 <div class="actions"><span><kbd>Enter</kbd> to send, <kbd>Shift</kbd>+<kbd>Enter</kbd> for a new line,
 <kbd>Esc</kbd> to close</span><button>Send</button></div>
 <p style="font-size:12px;color:#57606a;margin:10px 0 0">The answer appears beside the pointer while

@@ -13,12 +13,13 @@ let bridge: FakeBridge;
 let logged: string[];
 const stopTrack = vi.fn();
 
-function microphone(granted: boolean) {
+// A granted microphone, or the error WebKit answers: refused, or no device at all.
+function microphone(granted: boolean, refusal = new DOMException("Permission denied", "NotAllowedError")) {
   Object.defineProperty(navigator, "mediaDevices", {
     configurable: true,
     value: {
       getUserMedia: vi.fn(async () => {
-        if (!granted) throw new DOMException("Permission denied", "NotAllowedError");
+        if (!granted) throw refusal;
         return { getTracks: () => [{ stop: stopTrack }] };
       }),
     },
@@ -140,11 +141,13 @@ describe("onboarding wizard", () => {
   });
 
   it.each([
-    ["refused", false, "Refused: voice questions need the microphone"],
-    ["granted", true, "Listen to voice commands: allowed"],
-  ])("shows the microphone as %s, and Continue opens either way", async (_state, granted, note) => {
+    ["refused", false, undefined, "Refused: voice questions need the microphone"],
+    ["missing", false, new DOMException("Invalid constraint", "OverconstrainedError"), "No microphone found: voice questions need one"],
+    ["failing", false, new DOMException("The device is busy", "NotReadableError"), "The microphone could not be opened (NotReadableError: The device is busy)"],
+    ["granted", true, undefined, "Listen to voice commands: allowed"],
+  ])("shows the microphone as %s, and Continue opens either way", async (_state, granted, refusal, note) => {
     const user = userEvent.setup();
-    microphone(granted);
+    microphone(granted, refusal);
     await firstRun();
     await user.click(button("Grant Permissions"));
     await waitFor(() => expect(button("Continue")).toBeEnabled());

@@ -1,6 +1,7 @@
 import { motion } from "motion/react";
 import { Eye, Keyboard, MessageSquare, Mic, Shield, Sparkles, Zap } from "lucide-react";
 import { useEffect, useRef, type ReactNode } from "react";
+import type { RecordingFailure } from "../ask/voice/recordingFailure";
 import { PermissionRow } from "../components/PermissionRow";
 import type { Theme } from "../components/theme";
 import { AI_PROVIDERS, findAIProvider } from "../settings/providers";
@@ -50,19 +51,24 @@ function FieldLabel({ children, theme, htmlFor }: { children: ReactNode; theme: 
   );
 }
 
+function microphoneLine(failure: RecordingFailure | null): string {
+  if (!failure) return "Listen to voice commands: allowed";
+  if (failure.problem === "no-microphone") return "No microphone found: voice questions need one";
+  if (failure.problem === "refused") return "Refused: voice questions need the microphone";
+  return `The microphone could not be opened (${failure.reason})`;
+}
+
 function PermissionsStep({ app }: { app: SettingsAppState }) {
   const { theme, permissions, permissionsAsked } = app;
   const tone = tones(theme);
   const grantRef = useFocusWhen<HTMLButtonElement>(true);
   const continueRef = useFocusWhen<HTMLButtonElement>(permissionsAsked);
+  const microphoneNote = !permissionsAsked ? "Listen to voice commands" : microphoneLine(permissions.microphoneFailure);
   useEffect(() => {
-    if (permissionsAsked) console.log(`[Onboarding] permissions asked; microphone granted: ${permissions.microphone}`);
-  }, [permissionsAsked, permissions.microphone]);
-  const microphoneNote = !permissionsAsked
-    ? "Listen to voice commands"
-    : permissions.microphone
-      ? "Listen to voice commands: allowed"
-      : "Refused: voice questions need the microphone";
+    if (!permissionsAsked) return;
+    console.log(`[Onboarding] permissions asked; microphone granted: ${permissions.microphone}`);
+    console.log(`[Onboarding] microphone: ${microphoneNote}`);
+  }, [permissionsAsked, permissions.microphone, microphoneNote]);
   return (
     <motion.div key="step-1" initial={{ opacity: 0, scale: 0.95 }} animate={{ opacity: 1, scale: 1 }} className="space-y-5">
       <div className={`${cardClass(theme)} flex items-start gap-4 p-6`}>

@@ -159,13 +159,19 @@ describe("settings screen", () => {
     );
   });
 
+  const SAVE_CALLS = ["set_autostart_enabled", "save_config"];
   it.each([
     ["start at login cannot be set", "set_autostart_enabled", "Failed to update Start at Launch setting.", ["set_autostart_enabled"]],
-    ["the file cannot be written", "save_config", "Failed to save settings", ["set_autostart_enabled", "save_config"]],
-  ])("when %s it says so and goes no further", async (_case, command, message, sent) => {
+    ["the folder is full", "save_config", "Failed to save settings: No space left on device", SAVE_CALLS,
+      "Failed to write config: No space left on device"],
+    ["the folder is read-only", "save_config", "Failed to save settings: Read-only file system", SAVE_CALLS,
+      "Failed to write config: Read-only file system"],
+    ["the record cannot be written out", "save_config", "Failed to save settings: invalid UTF-8", SAVE_CALLS,
+      "Failed to serialize config: invalid UTF-8"],
+  ])("when %s it says so and goes no further", async (_case, command, message, sent, hostError = `${command} failed`) => {
     const user = userEvent.setup();
     const mark = await showSettings();
-    bridge.replies[command] = rejecting(`${command} is not available yet`);
+    bridge.replies[command] = rejecting(hostError);
     await user.click(saveButton());
     await screen.findByText(message);
     expect(bridge.since(mark).map(([, name]) => name)).toEqual(sent);

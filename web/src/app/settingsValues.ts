@@ -125,3 +125,12 @@ export function errorText(error: unknown): string {
   if (error instanceof Error) return error.message;
   return String(error);
 }
+
+// The host's save errors open with its own wording; the toast names only the cause after it.
+const HOST_SAVE_WORDING = /^Failed to (?:write|serialize) config: /;
+
+/** The toast of a failed save: "Failed to save settings: No space left on device". */
+export function saveFailureText(error: unknown): string {
+  const cause = errorText(error).replace(HOST_SAVE_WORDING, "").trim();
+  return cause === "" ? "Failed to save settings" : `Failed to save settings: ${cause}`;
+}

@@ -1,5 +1,6 @@
 // The state of the main window's page: the values both screens edit, the load at start and the two saves.
 import { useCallback, useEffect, useRef, useState, type SetStateAction } from "react";
+import { recordingFailureOf, type RecordingFailure } from "../ask/voice/recordingFailure";
 import { useTheme } from "../components/theme";
 import { useToasts } from "../components/useToasts";
 import { invoke } from "../lib/core";
@@ -17,6 +18,7 @@ import {
   INITIAL_VALUES,
   modelOfProvider,
   providerLabelForToast,
+  saveFailureText,
   valuesFromConfig,
   type SettingsValues,
 } from "./settingsValues";
@@ -24,6 +26,8 @@ import {
 export interface Permissions {
   screen: boolean;
   microphone: boolean;
+  /** Why the microphone could not be had, once asked. */
+  microphoneFailure: RecordingFailure | null;
 }
 
 type KeyMap = Record<string, string>;
@@ -54,16 +58,18 @@ function rememberKey(keys: KeyMap, provider: string, key: string): void {
   if (key.trim() !== "") keys[provider] = key;
 }
 
-async function askMicrophone(): Promise<boolean> {
+/** Null when the microphone was granted, otherwise why not. */
+async function askMicrophone(): Promise<RecordingFailure | null> {
   try {
     const stream = await navigator.mediaDevices.getUserMedia({ audio: true });
     // Only the permission is wanted: nothing is recorded.
     for (const track of stream.getTracks()) track.stop();
     console.log("Microphone permission granted");
-    return true;
+    return null;
   } catch (error) {
-    console.log("Microphone permission denied:", errorText(error));
-    return false;
+    const failure = recordingFailureOf(error);
+    console.log(failure.problem === "refused" ? "Microphone permission denied:" : "Microphone not available:", errorText(error));
+    return failure;
   }
 }
 
@@ -76,7 +82,7 @@ export function useSettingsApp() {
   const [launchOnStartup, setLaunchOnStartup] = useState(true);
   const [registeredAskHotkey, setRegisteredAskHotkey] = useState(DEFAULT_ASK_HOTKEY);
   const [recordingTarget, setRecordingTarget] = useState<"ask" | null>(null);
-  const [permissions, setPermissions] = useState<Permissions>({ screen: false, microphone: false });
+  const [permissions, setPermissions] = useState<Permissions>({ screen: false, microphone: false, microphoneFailure: null });
   const [permissionsAsked, setPermissionsAsked] = useState(false);
   const [modelAdvancedOpen, setModelAdvancedOpen] = useState(false);
   const [audioAdvancedOpen, setAudioAdvancedOpen] = useState(false);
@@ -221,7 +227,7 @@ export function useSettingsApp() {
       console.log("Config updated event emitted");
     } catch (error) {
       console.error(errorText(error));
-      toasts.error("Failed to save settings");
+      toasts.error(saveFailureText(error));
       return;
     }
     try {
@@ -236,10 +242,10 @@ export function useSettingsApp() {
   };
 
   const handleGrantPermissions = async () => {
-    const microphone = await askMicrophone();
+    const microphoneFailure = await askMicrophone();
     try {
       await invoke("request_permissions");
-      setPermissions({ screen: true, microphone });
+      setPermissions({ screen: true, microphone: microphoneFailure === null, microphoneFailure });
       setPermissionsAsked(true);
     } catch (error) {
       console.error("Permission request failed:", errorText(error));

@@ -26,6 +26,8 @@ export interface Internals {
   whenShown(): Promise<void>;
   /** The host's call when a spare's window is first shown. */
   shown(): void;
+  /** The host's call when the calls under way can no longer be answered: each rejects with `reason`. */
+  callsLost(reason: string): void;
 }
 
 type Fetch = (input: string, init: RequestInit) => Promise<Response>;
@@ -59,21 +61,31 @@ export function createInternals(boot: Boot, fetchImpl: Fetch = (input, init) => 
   let nextHandler = 1;
   let markShown = () => {};
   const shownOnce = boot.spare ? new Promise<void>((resolve) => (markShown = resolve)) : Promise.resolve();
+  const underWay = new Set<AbortController>();
 
   return {
     label: boot.label,
 
     async invoke<T>(command: string, args?: unknown): Promise<T> {
       const { body, type } = await encodeBody(args);
-      const response = await fetchImpl(IPC_BASE + encodeURIComponent(command), {
-        method: "POST",
-        body,
-        headers: { "Content-Type": type, [KEY_HEADER]: boot.invokeKey },
-      });
-      const value = await decodeReply(response);
-      // Failures arrive as the host's error text; reject with it as it is.
-      if (!response.ok) throw value;
-      return value as T;
+      const call = new AbortController();
+      underWay.add(call);
+      try {
+        const response = await fetchImpl(IPC_BASE + encodeURIComponent(command), {
+          method: "POST",
+          body,
+          headers: { "Content-Type": type, [KEY_HEADER]: boot.invokeKey },
+          signal: call.signal,
+        });
+        const value = await decodeReply(response);
+        // Failures arrive as the host's error text; reject with it as it is.
+        if (!response.ok) throw value;
+        return value as T;
+      } catch (error) {
+        throw call.signal.aborted ? call.signal.reason : error;
+      } finally {
+        underWay.delete(call);
+      }
     },
 
     registerHandler(handler: RawHandler): number {
@@ -102,6 +114,11 @@ export function createInternals(boot: Boot, fetchImpl: Fetch = (input, init) => 
 
     shown(): void {
       markShown();
+    },
+
+    callsLost(reason: string): void {
+      for (const call of underWay) call.abort(reason);
+      underWay.clear();
     },
   };
 }

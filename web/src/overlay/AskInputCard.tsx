@@ -24,6 +24,8 @@ export interface AskInputCardProps {
   theme?: string;
   surfaceError?: string | null;
   onSwitchToListening?: () => void;
+  /** The card's entry animation is over (not a thumbnail's). */
+  onEntered?: () => void;
 }
 
 export function AskInputCard({
@@ -34,6 +36,7 @@ export function AskInputCard({
   theme = "dark",
   surfaceError = null,
   onSwitchToListening,
+  onEntered,
 }: AskInputCardProps) {
   const [text, setText] = useState("");
   const area = useRef<HTMLTextAreaElement>(null);
@@ -72,6 +75,9 @@ export function AskInputCard({
       entry="animate-card-enter-quick"
       className="flex max-h-screen w-[340px] flex-col"
       onMouseDown={focus}
+      onAnimationEnd={(event) => {
+        if (event.target === event.currentTarget) onEntered?.();
+      }}
       data-testid="input-card"
     >
       {surfaceError && (

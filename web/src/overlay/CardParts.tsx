@@ -1,7 +1,7 @@
 // Pieces the overlay cards share: the card surface, its light-look glow, the app badge, key hints,
 // the reply strip and the screenshot thumbnails. "light" selects the light look; anything else is dark.
 // Motion is plain CSS (the style sheet's animate-* keyframes): an overlay page loads no animation library.
-import type { CSSProperties, ReactNode, Ref } from "react";
+import type { AnimationEvent, CSSProperties, ReactNode, Ref } from "react";
 
 export const isLight = (theme: string) => theme === "light";
 
@@ -29,6 +29,7 @@ export function OverlayCard({
   tabIndex?: number;
   onMouseDown?: () => void;
   onClick?: () => void;
+  onAnimationEnd?: (event: AnimationEvent<HTMLDivElement>) => void;
   "data-testid"?: string;
 }) {
   const surface = isLight(theme)

@@ -22,6 +22,12 @@ async function send(name: "input-submit" | "input-cancel", payload: { text: stri
   }
 }
 
+// Said once the frame after the entry's last one begins: by then the entered card has been drawn,
+// whereas the window shows nothing between its map and the page's first frame.
+function sayEntered(): void {
+  requestAnimationFrame(() => requestAnimationFrame(() => console.log("[InputApp] Card entered")));
+}
+
 /** What the card reads as its page starts; the reply context and the surface record are taken, once. */
 export interface InputStart {
   theme: string;
@@ -70,6 +76,7 @@ export function InputApp({ start }: { start: InputStart }) {
         theme={theme}
         surfaceError={surfaceError}
         onSwitchToListening={() => void emitEvent("input-switch-to-listening", {})}
+        onEntered={sayEntered}
       />
     </div>
   );

@@ -112,3 +112,39 @@ describe("listening card display", () => {
     for (const hint of ["Hotkey", "Stop", "Esc", "Cancel", "Recording audio"]) expect(screen.getByText(hint)).toBeInTheDocument();
   });
 });
+
+describe("listening card when nothing records", () => {
+  const NO_MICROPHONE = JSON.stringify({ problem: "no-microphone", reason: "No microphone found" });
+
+  function expectFailure(reason: string) {
+    expect(screen.getByText("Recording failed")).toBeInTheDocument();
+    expect(screen.getByTestId("listening-status").textContent).toBe(reason);
+    expect(screen.queryByText("Ovra is listening...")).toBeNull();
+    expect(screen.getByText("Retry")).toBeInTheDocument();
+  }
+
+  it("says why when the failure came before the card started", async () => {
+    localStorage.setItem("ovra_recording_failure", NO_MICROPHONE);
+    await open();
+    expectFailure("No microphone found");
+  });
+
+  it("says why when the failure comes while the card is open, and stays open", async () => {
+    await open();
+    expect(screen.getByTestId("listening-status").textContent).toBe("Recording audio");
+    localStorage.setItem("ovra_recording_failure", JSON.stringify({ problem: "refused", reason: "Microphone access refused" }));
+    act(() => {
+      window.dispatchEvent(new StorageEvent("storage", { key: "ovra_recording_failure" }));
+    });
+    expectFailure("Microphone access refused");
+    press("Escape");
+    await settle();
+    expect(host.sent()).toEqual([["listening-cancel", {}]]);
+  });
+
+  it("reads an unreadable record as no failure", async () => {
+    localStorage.setItem("ovra_recording_failure", "{bad");
+    await open();
+    expect(screen.getByText("Ovra is listening...")).toBeInTheDocument();
+  });
+});

@@ -1,10 +1,11 @@
 // The listening card's page. Escape asks the ask controller to cancel; the card stays until the
 // controller hides its window.
-import { useState } from "react";
+import { useEffect, useState } from "react";
 import { takeReplyContext } from "../ask/session";
 import { readStoredTheme } from "../components/theme";
 import { emit } from "../lib/event";
 import { ListeningCard } from "./ListeningCard";
+import { useRecordingFailure } from "./recordingFailure";
 
 async function cancelListening(): Promise<void> {
   console.log("[ListeningApp] Cancelling listening mode");
@@ -18,9 +19,13 @@ async function cancelListening(): Promise<void> {
 export function ListeningApp() {
   const [theme] = useState(readStoredTheme);
   const [replyingTo] = useState(() => takeReplyContext("[ListeningApp]"));
+  const failure = useRecordingFailure()?.reason ?? null;
+  useEffect(() => {
+    if (failure) console.log(`[ListeningApp] Recording failed: ${failure}`);
+  }, [failure]);
   return (
     <div className="h-screen w-screen" data-page="listening">
-      <ListeningCard onCancel={() => void cancelListening()} replyingTo={replyingTo} theme={theme} />
+      <ListeningCard onCancel={() => void cancelListening()} replyingTo={replyingTo} theme={theme} failure={failure} />
     </div>
   );
 }

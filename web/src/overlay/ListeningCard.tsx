@@ -20,9 +20,11 @@ export interface ListeningCardProps {
   onCancel: () => void;
   replyingTo?: string | null;
   theme?: string;
+  /** Why nothing records, when the recording could not start. */
+  failure?: string | null;
 }
 
-export function ListeningCard({ onCancel, replyingTo, theme = "dark" }: ListeningCardProps) {
+export function ListeningCard({ onCancel, replyingTo, theme = "dark", failure = null }: ListeningCardProps) {
   const card = useRef<HTMLDivElement>(null);
   const screenshotKey = useScreenshotKey();
   const { count, thumbnails } = useScreenshots();
@@ -49,19 +51,23 @@ export function ListeningCard({ onCancel, replyingTo, theme = "dark" }: Listenin
           <AppBadge className="h-10 w-10 rounded-xl">
             <Mic size={20} />
           </AppBadge>
-          <div aria-hidden className="animate-ring-pulse absolute inset-0 rounded-xl border-2 border-zelt-blue" />
+          {!failure && <div aria-hidden className="animate-ring-pulse absolute inset-0 rounded-xl border-2 border-zelt-blue" />}
         </div>
         <div className="min-w-0">
-          <p className={`font-sora text-[14px] leading-5 font-normal ${light ? "text-black" : "text-white"}`}>Ovra is listening...</p>
-          <div className="mt-1 flex h-4 items-center gap-1.5">
-            <span aria-hidden className="animate-dot-pulse h-2 w-2 rounded-full bg-zelt-blue" />
-            <span className={`text-[12px] ${light ? "text-black/60" : "text-white/60"}`}>Recording audio</span>
+          <p className={`font-sora text-[14px] leading-5 font-normal ${light ? "text-black" : "text-white"}`}>
+            {failure ? "Recording failed" : "Ovra is listening..."}
+          </p>
+          <div className="mt-1 flex min-h-4 items-center gap-1.5">
+            <span aria-hidden className={`h-2 w-2 shrink-0 rounded-full ${failure ? "bg-ovra-coral" : "animate-dot-pulse bg-zelt-blue"}`} />
+            <span className={`text-[12px] ${light ? "text-black/60" : "text-white/60"}`} data-testid="listening-status">
+              {failure ?? "Recording audio"}
+            </span>
           </div>
         </div>
       </div>
       <ThumbnailStrip theme={theme} count={count} thumbnails={thumbnails} size={28} />
       <div className={`flex shrink-0 items-center justify-between border-t px-4 py-1 ${rule(theme)}`}>
-        <KeyHint theme={theme} keys="Hotkey" label="Stop" />
+        <KeyHint theme={theme} keys="Hotkey" label={failure ? "Retry" : "Stop"} />
         <KeyHint theme={theme} keys="Esc" label="Cancel" />
       </div>
     </OverlayCard>

@@ -291,4 +291,45 @@ describe("popup display", () => {
     piece(22);
     expect(top).toBe(0);
   });
+
+  // The area's geometry as the browser would give it; scrolling fires "scroll" as it does.
+  function measuredArea(content: number, visible: () => number) {
+    const area = text();
+    let top = 0;
+    Object.defineProperty(area, "scrollHeight", { get: () => Math.max(content, visible()), configurable: true });
+    Object.defineProperty(area, "clientHeight", { get: visible, configurable: true });
+    Object.defineProperty(area, "scrollTop", {
+      get: () => top,
+      set: (value: number) => {
+        top = Math.max(0, Math.min(value, Math.max(content, visible()) - visible()));
+        area.dispatchEvent(new Event("scroll"));
+      },
+      configurable: true,
+    });
+    return { area, top: () => top };
+  }
+
+  it.each([
+    ["at the end", 1300, 1336],
+    ["scrolled up", 300, 300],
+  ])("keeps the end in view when the goal strip comes and the reader was %s", async (_, readerAt, after) => {
+    await open({ tokens: ["a long answer"] });
+    const goalStrip = 36;
+    const { area, top } = measuredArea(1400, () => (screen.queryByTestId("goal-strip") ? 100 - goalStrip : 100));
+    area.scrollTop = readerAt;
+    deliver(host, "stream-complete", {});
+    deliver(host, "session-context-updated", { goal: "Plan a trip", exchangeCount: 1, hasHistory: true });
+    await settle();
+    expect(screen.getByTestId("goal-strip")).toBeInTheDocument();
+    expect(top()).toBe(after);
+  });
+
+  it("shows the end under the goal strip when the answer had just fit its area", async () => {
+    await open({ tokens: ["a short answer"] });
+    const { top } = measuredArea(90, () => (screen.queryByTestId("goal-strip") ? 64 : 100));
+    deliver(host, "stream-complete", {});
+    deliver(host, "session-context-updated", { goal: "Plan a trip", exchangeCount: 1, hasHistory: true });
+    await settle();
+    expect(top()).toBe(90 - 64);
+  });
 });

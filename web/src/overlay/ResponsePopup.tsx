@@ -95,6 +95,20 @@ export function ResponsePopup({
     lastOffset.current = offset;
   }, [content, isStreaming]);
 
+  // Where the reader is, as of the text area's last scroll: nothing scrolled yet counts as the end.
+  const readerAtEnd = useRef(true);
+  const noteReaderPlace = () => {
+    const el = area.current;
+    if (el) readerAtEnd.current = Math.abs(el.scrollHeight - el.scrollTop - el.clientHeight) < 10;
+  };
+  // The goal strip comes once the answer is complete, when following has stopped, and takes its
+  // height from the text area: a reader who was at the end keeps the end in view.
+  const hasGoal = goal !== "";
+  useLayoutEffect(() => {
+    const el = area.current;
+    if (hasGoal && el && readerAtEnd.current) el.scrollTop = el.scrollHeight;
+  }, [hasGoal]);
+
   const exchanges = sessionExchangeCount ?? 0;
   return (
     <OverlayCard
@@ -148,6 +162,7 @@ export function ResponsePopup({
         ref={area}
         data-testid="response-text"
         onWheel={(event) => event.stopPropagation()}
+        onScroll={noteReaderPlace}
         className={`custom-scrollbar min-h-0 flex-1 overflow-y-auto px-4 pb-2 text-[14px] leading-relaxed ${dim(
           "text-white/90",
           "light-mode text-black/90",

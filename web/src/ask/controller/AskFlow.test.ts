@@ -99,7 +99,7 @@ async function harness(config: Config | null = settings()) {
     onPopupReady: () => void voiceCalls.push("onPopupReady"),
     onConfigUpdated: () => void voiceCalls.push("onConfigUpdated"),
     dispose: () => void voiceCalls.push("dispose"),
-    state: () => ({ isRecording: false, isProcessingAudio: false, isCancellingListening: false, isPopupReady: false, hasRecorder: false, errorBuffer: [] }),
+    state: () => ({ isRecording: false, isProcessingAudio: false, isCancellingListening: false, isPopupReady: false, hasRecorder: false, recordingFailure: null, errorBuffer: [] }),
   };
   const flow = new AskFlow({
     bridge,

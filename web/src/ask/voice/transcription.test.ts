@@ -138,11 +138,18 @@ describe("transcribeAudio provider answers", () => {
     expect(result).toEqual({ success: false, error: "Network error during transcription" });
   });
 
-  it("never writes the key to the console", async () => {
+  it("writes its lines as JSON of what is safe to show, never the key", async () => {
     fake.setScenario("401");
     await transcribeAudio(recording(WEBM), { model: "openai/whisper-1", apiKey: "sk-secret-value" }, transport);
-    const written = JSON.stringify([vi.mocked(console.log).mock.calls, vi.mocked(console.error).mock.calls]);
-    expect(written).not.toContain("sk-secret");
+    const lines = [...vi.mocked(console.log).mock.calls, ...vi.mocked(console.error).mock.calls];
+    expect(lines.map(([prefix, record]) => [prefix, JSON.parse(record as string)])).toEqual([
+      ["[transcribeAudio]", { model: "openai/whisper-1", hasApiKey: true, size: 4_000, type: "audio/webm" }],
+      [
+        "[transcribeAudio] Transcription failed:",
+        expect.objectContaining({ status: 401, error: "Invalid transcription API key" }),
+      ],
+    ]);
+    expect(JSON.stringify(lines)).not.toContain("secret");
   });
 });
 

@@ -190,24 +190,25 @@ export async function transcribeAudio(
   options: TranscriptionOptions,
   transport: TranscriptionTransport = {},
 ): Promise<TranscriptionResult> {
-  console.log("[transcribeAudio]", {
-    model: options.model,
-    hasApiKey: options.apiKey !== "",
-    size: audio.size,
-    type: audio.type,
-  });
+  console.log(
+    "[transcribeAudio]",
+    JSON.stringify({ model: options.model, hasApiKey: options.apiKey !== "", size: audio.size, type: audio.type }),
+  );
   try {
     return { success: true, ...(await transcript(audio, options, transport)) };
   } catch (failure) {
     const error = transcriptionErrorText(failure);
     // Lengths only: a provider's answer may quote the request.
-    console.error("[transcribeAudio] Transcription failed:", {
-      name: failure instanceof Error ? failure.name : typeof failure,
-      status: errorStatus(failure),
-      messageLength: errorMessage(failure).length,
-      bodyLength: (failure as { bodyLength?: number } | null)?.bodyLength,
-      error,
-    });
+    console.error(
+      "[transcribeAudio] Transcription failed:",
+      JSON.stringify({
+        name: failure instanceof Error ? failure.name : typeof failure,
+        status: errorStatus(failure),
+        messageLength: errorMessage(failure).length,
+        bodyLength: (failure as { bodyLength?: number } | null)?.bodyLength,
+        error,
+      }),
+    );
     return { success: false, error };
   }
 }

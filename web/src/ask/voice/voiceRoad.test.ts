@@ -2,6 +2,7 @@
 // controller call goes to one trace, so each case states the whole sequence it expects.
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { Recording } from "./recorder";
+import { RECORDING_FAILURE_KEY } from "./recordingFailure";
 import type { TranscriptionResult } from "./transcription";
 import { createVoiceRoad, type VoiceRoad, type VoiceSettings } from "./voiceRoad";
 
@@ -108,6 +109,7 @@ const STOP = ["hide_listening_popup", "show_loading_spinner"];
 const FAILURE_POPUP = ["hide_loading_spinner", "show_response_popup"];
 
 beforeEach(() => {
+  localStorage.clear();
   vi.spyOn(console, "log").mockImplementation(() => {});
   vi.spyOn(console, "error").mockImplementation(() => {});
 });
@@ -202,6 +204,21 @@ describe("a voice question from start to stop", () => {
     );
   });
 
+  it("writes the settings it read as JSON of what is safe to show, never the key", async () => {
+    const { road } = harness({ held: ["one"] });
+    await road.onHotkey();
+    await road.onHotkey();
+    const line = vi.mocked(console.log).mock.calls.find(([prefix]) => prefix === "[OvraOverlay] Config loaded:");
+    expect(JSON.parse(line![1] as string)).toEqual({
+      hasAudioApiKey: true,
+      audioApiKeyLength: CONFIG.audioApiKey!.length,
+      audioProvider: "openai",
+      transcriptionModel: "openai/whisper-1",
+      questionInput: "audio",
+    });
+    expect(JSON.stringify(vi.mocked(console.log).mock.calls)).not.toContain(CONFIG.audioApiKey);
+  });
+
   it("sends the failure at once when the popup announced itself before the line was ready", async () => {
     const { road, mark } = harness({
       config: null,
@@ -232,12 +249,30 @@ describe("a voice question from start to stop", () => {
     expect(after()).toContain("ask What is this chart? [final]");
   });
 
-  it("leaves the card open without a recording when the microphone fails; the next press opens it again", async () => {
-    const { road, trace } = harness({ microphone: async () => Promise.reject(new Error("NotAllowedError")) });
+  it.each([
+    ["no device", new DOMException("Invalid constraint", "OverconstrainedError"), "no-microphone", "No microphone found"],
+    ["no device found", new DOMException("", "NotFoundError"), "no-microphone", "No microphone found"],
+    ["refused", new DOMException("The request is not allowed", "NotAllowedError"), "refused", "Microphone access refused"],
+    ["a recorder error", new DOMException("No supported format", "NotSupportedError"), "recorder", "NotSupportedError: No supported format"],
+  ])("leaves the card open without a recording when the microphone fails (%s) and tells the card why; the next press opens it again", async (_, error, problem, reason) => {
+    const { road, trace } = harness({ microphone: async () => Promise.reject(error) });
     await road.onHotkey();
-    expect(road.state()).toMatchObject(IDLE);
+    expect(road.state()).toMatchObject({ ...IDLE, recordingFailure: reason });
+    expect(JSON.parse(localStorage.getItem(RECORDING_FAILURE_KEY) ?? "null")).toEqual({ problem, reason });
     await road.onHotkey();
     expect(trace).toEqual([...START, ...START]);
+  });
+
+  it("clears an earlier failure when the next recording starts", async () => {
+    let fail = true;
+    const { road } = harness({
+      microphone: async () => (fail ? Promise.reject(new DOMException("", "NotFoundError")) : new FakeRecording(async () => AUDIO)),
+    });
+    await road.onHotkey();
+    fail = false;
+    await road.onHotkey();
+    expect(road.state()).toMatchObject({ isRecording: true, recordingFailure: null });
+    expect(localStorage.getItem(RECORDING_FAILURE_KEY)).toBeNull();
   });
 });
 

@@ -3,6 +3,7 @@
 // and the failed voice question shown in the response popup.
 import type { PageEventName, PageEvents } from "../events";
 import type { Recording } from "./recorder";
+import { clearRecordingFailure, publishRecordingFailure, recordingFailureOf } from "./recordingFailure";
 import type { TranscriptionOptions, TranscriptionResult } from "./transcription";
 
 /** The settings fields the voice road reads. */
@@ -37,6 +38,8 @@ export interface VoiceRoadState {
   isCancellingListening: boolean;
   isPopupReady: boolean;
   hasRecorder: boolean;
+  /** Why the last recording could not start, until the next start. */
+  recordingFailure: string | null;
   errorBuffer: readonly string[];
 }
 
@@ -89,6 +92,7 @@ export function createVoiceRoad(deps: VoiceRoadDeps): VoiceRoad {
   let isCancellingListening = false;
   let isPopupReady = false;
   let errorBuffer: string[] = [];
+  let recordingFailure: string | null = null;
   let recording: Recording | null = null;
   // Each start, cancel and drop begins a new generation: a start that finishes late, and the
   // clean-up of an earlier question, then leave the current recording and its flags alone.
@@ -109,6 +113,8 @@ export function createVoiceRoad(deps: VoiceRoadDeps): VoiceRoad {
     // A recording still running here would keep the microphone open unseen.
     if (recording) discard(recording, "Error stopping media recorder in cleanup:");
     recording = null;
+    recordingFailure = null;
+    clearRecordingFailure();
     try {
       await deps.invoke("show_listening_popup");
       log(`[OvraOverlay] Opened listening popup from ${source}`);
@@ -120,6 +126,11 @@ export function createVoiceRoad(deps: VoiceRoadDeps): VoiceRoad {
       started = await deps.startRecording();
     } catch (error) {
       logError("[OvraOverlay] Failed to start audio recording:", error);
+      if (id !== generation) return;
+      const failure = recordingFailureOf(error);
+      recordingFailure = failure.reason;
+      log(`[OvraOverlay] Recording failed: ${failure.reason}`);
+      publishRecordingFailure(failure);
       return;
     }
     if (id !== generation) {
@@ -202,13 +213,16 @@ export function createVoiceRoad(deps: VoiceRoadDeps): VoiceRoad {
   async function answerRecording(blob: Blob): Promise<void> {
     log("[OvraOverlay] Starting parallel transcription and screenshot capture");
     const config = (await deps.invoke("load_config")) as VoiceSettings | null;
-    log("[OvraOverlay] Config loaded:", {
-      hasAudioApiKey: Boolean(config?.audioApiKey),
-      audioApiKeyLength: config?.audioApiKey?.length ?? 0,
-      audioProvider: config?.audioProvider,
-      transcriptionModel: config?.transcriptionModel,
-      questionInput: config?.questionInput,
-    });
+    log(
+      "[OvraOverlay] Config loaded:",
+      JSON.stringify({
+        hasAudioApiKey: Boolean(config?.audioApiKey),
+        audioApiKeyLength: config?.audioApiKey?.length ?? 0,
+        audioProvider: config?.audioProvider,
+        transcriptionModel: config?.transcriptionModel,
+        questionInput: config?.questionInput,
+      }),
+    );
     if (!config || !config.audioApiKey) throw new Error("Audio API key not configured");
     if (!config.transcriptionModel) throw new Error("Transcription model not configured");
 
@@ -351,6 +365,7 @@ export function createVoiceRoad(deps: VoiceRoadDeps): VoiceRoad {
       isCancellingListening,
       isPopupReady,
       hasRecorder: recording !== null,
+      recordingFailure,
       errorBuffer: [...errorBuffer],
     }),
   };
