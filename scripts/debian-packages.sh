@@ -23,11 +23,10 @@ test_packages=(
   # unit framework and the X desktop the integration tests drive
   libgtest-dev xvfb openbox xcompmgr xdotool x11-utils x11-xserver-utils x11-apps imagemagick
   trayer dbus-x11 desktop-file-utils
-  # the headless Wayland session (sway with Xwayland, the portals, our input and portal tools)
-  sway xwayland pipewire xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk grim python3-gi
-  libwayland-dev libxkbcommon-dev
-  # the tray as a StatusNotifierItem (swaybar its watcher and host) needs gdbus
-  libglib2.0-bin
+  # headless sway sessions: the tray as a StatusNotifierItem (swaybar its watcher and host), and the
+  # Wayland session tests (Xwayland, pipewire, the portals, our input and portal tools)
+  sway xwayland libglib2.0-bin pipewire xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
+  grim python3-gi libwayland-dev libxkbcommon-dev
 )
 
 # The major version of the clang the fuzz build uses: the one on PATH, or else the one the

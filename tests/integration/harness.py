@@ -190,12 +190,30 @@ class Desktop:
         return False
 
     def _start(self):
-        self._make_home("ovra-desktop-")
+        self._prepare_home()
         self._start_xvfb()
-        self._start_x_desktop()
+        self._start_session_bus()
+        if self._want_window_manager:
+            # openbox owns WM_S0 before it manages windows, and drops a window mapped meanwhile;
+            # its start-up command runs only once it is ready.
+            ready = os.path.join(self.tmp, "openbox-ready")
+            self.spawn(["openbox", "--sm-disable", "--startup", "touch " + shlex.quote(ready)],
+                       log="openbox")
+            wait_until(lambda: os.path.exists(ready), DEFAULT_TIMEOUT, "the window manager")
+        if self._want_compositor:
+            self.spawn(["xcompmgr"], log="xcompmgr")
+            self.wait_for_selection("_NET_WM_CM_S0", "the compositor")
+        if self._want_tray:
+            self.start_xembed_tray()
 
-    def _make_home(self, prefix):
-        """The temporary folder with home, runtime folder and logs, and the environment naming them."""
+    def start_xembed_tray(self):
+        """trayer, an XEmbed system tray, once it owns the tray selection."""
+        self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                    "--height", "24", "--SetDockType", "true", "--expand", "true"], log="trayer")
+        self.wait_for_selection("_NET_SYSTEM_TRAY_S0", "the tray")
+
+    def _prepare_home(self, prefix="ovra-desktop-"):
+        """The temporary home, runtime and log folders, and the environment every client gets."""
         self.tmp = tempfile.mkdtemp(prefix=prefix)
         self.home = os.path.join(self.tmp, "home")
         self.runtime_dir = os.path.join(self.tmp, "runtime")
@@ -224,27 +242,6 @@ class Desktop:
         os.makedirs(self.runtime_dir, mode=0o700)
         os.chmod(self.runtime_dir, 0o700)
         os.makedirs(self.log_dir)
-
-    def _start_x_desktop(self):
-        self._start_session_bus()
-        if self._want_window_manager:
-            # openbox owns WM_S0 before it manages windows, and drops a window mapped meanwhile;
-            # its start-up command runs only once it is ready.
-            ready = os.path.join(self.tmp, "openbox-ready")
-            self.spawn(["openbox", "--sm-disable", "--startup", "touch " + shlex.quote(ready)],
-                       log="openbox")
-            wait_until(lambda: os.path.exists(ready), DEFAULT_TIMEOUT, "the window manager")
-        if self._want_compositor:
-            self.spawn(["xcompmgr"], log="xcompmgr")
-            self.wait_for_selection("_NET_WM_CM_S0", "the compositor")
-        if self._want_tray:
-            self.start_xembed_tray()
-
-    def start_xembed_tray(self):
-        """trayer, an XEmbed system tray, once it owns the tray selection."""
-        self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-                    "--height", "24", "--SetDockType", "true", "--expand", "true"], log="trayer")
-        self.wait_for_selection("_NET_SYSTEM_TRAY_S0", "the tray")
 
     def _start_xvfb(self):
         width, height = self.size

@@ -53,7 +53,7 @@ class SwayDesktop(Desktop):
         super().__init__(size=size, window_manager=False)
 
     def _start(self):
-        self._make_home("ovra-sway-")
+        self._prepare_home("ovra-sway-")
         # The session's own folders belong to the user sway runs as; the rest stays readable.
         os.chmod(self.tmp, 0o755)
         self._as_user = []

@@ -102,7 +102,7 @@ class Session(Desktop):
         self.shortcuts = None
 
     def _start(self):
-        self._make_home("ovra-wayland-")
+        self._prepare_home("ovra-wayland-")
         self.env.pop("GDK_BACKEND", None)
         self.env.update({"XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "sway",
                          "XDG_SESSION_DESKTOP": "sway"})
