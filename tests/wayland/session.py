@@ -9,14 +9,16 @@
 
 Session(size=(1920, 1080), bar=False, global_shortcuts=True) starts, each waited for by its event (a
 socket, a bus name, an X selection): a session bus; headless sway (pixman renderer, no input devices)
-with Xwayland, and with bar=True swaybar, whose tray is the session's org.kde.StatusNotifierWatcher;
+with Xwayland, and with bar=True swaybar, whose tray is the session's org.kde.StatusNotifierWatcher
+(start_bar() and stop_bar() start and stop it at any time, so a watcher can come and go);
 pipewire; xdg-desktop-portal-wlr (Screenshot), xdg-desktop-portal-gtk (Access, which Screenshot
 needs), unless global_shortcuts=False the fake GlobalShortcuts backend of shortcuts_backend.py, and
 the xdg-desktop-portal frontend reading only those .portal files (without the fake, it offers no
 GlobalShortcuts, as on wlroots desktops today).
 
 What a test uses, beside what harness.Desktop offers (spawn, run, xdotool, the X window queries
-against Xwayland's DISPLAY, which App uses too):
+(find_windows, window_property, is_visible, wait_for_window_gone, ...) and start_xembed_tray() against
+Xwayland's DISPLAY, which App uses too):
 - env: HOME and XDG folders in a temporary directory, XDG_RUNTIME_DIR (0700), WAYLAND_DISPLAY,
   DISPLAY (Xwayland), SWAYSOCK, DBUS_SESSION_BUS_ADDRESS, XDG_SESSION_TYPE=wayland,
   XDG_CURRENT_DESKTOP=sway; GDK_BACKEND is left unset.
@@ -39,6 +41,9 @@ against Xwayland's DISPLAY, which App uses too):
   wait_for_closed(handle), activate(id, token), assign_trigger(id, text).
 - portal_client(*args): portal_client.py run as an App (e.g. a client binding shortcuts).
 - portal_interfaces(): the org.freedesktop.portal.* interfaces the frontend offers.
+- bus_call(destination, path, method, *args), bus_property(destination, path, interface, name):
+  session bus calls, replies in GVariant text; has_bus_name(name), wait_for_bus_name(name).
+- start_bar(), stop_bar(): swaybar, until its watcher owns or has left the bus.
 
 Windows are tiled without borders; the focus does not follow the pointer (focus_follows_mouse no),
 it moves on a click, a focus() or an application's request. ctest runs each test script on a loopback of its own (own_loopback.py) and
@@ -58,7 +63,8 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "integration"))
 
-from harness import (App, DEFAULT_TIMEOUT, Desktop, Geometry, _parse_ppm, _read_line, wait_until)  # noqa: E402
+from harness import (App, DEFAULT_TIMEOUT, Desktop, Geometry, _parse_ppm, _read_line, stop_process_group,  # noqa: E402
+                     wait_until)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SYSTEM_PORTALS = "/usr/share/xdg-desktop-portal/portals"
@@ -68,6 +74,8 @@ SHORTCUTS_CONTROL = "org.ovra.test.ShortcutsBackend"
 PORTAL_OBJECT = "/org/freedesktop/portal/desktop"
 # The helper scripts need python3-gi, which only Debian's own Python has.
 DEBIAN_PYTHON = "/usr/bin/python3"
+STATUS_NOTIFIER_WATCHER = "org.kde.StatusNotifierWatcher"
+BAR_ID = "tray"
 
 
 def _portal_backends(portal_dir, global_shortcuts):
@@ -99,6 +107,7 @@ class Session(Desktop):
         self._want_global_shortcuts = global_shortcuts
         self._pointer = None
         self._input_process = None
+        self._bar = None
         self.shortcuts = None
 
     def _start(self):
@@ -123,7 +132,8 @@ class Session(Desktop):
                          f'"$WAYLAND_DISPLAY" "$DISPLAY" "$SWAYSOCK" > "{ready}.part"\n'
                          f'mv "{ready}.part" "{ready}"\n')
         os.chmod(announce, 0o755)
-        bar = ("bar {\n  id tray\n  position top\n  tray_output *\n}\n" if self._want_bar else "")
+        # sway starts nothing for the bar: start_bar() does, so a test can stop it and start it again.
+        bar = f"bar {{\n  id {BAR_ID}\n  position top\n  tray_output *\n  swaybar_command true\n}}\n"
         config = os.path.join(self.tmp, "sway.config")
         with open(config, "w") as file:
             file.write(f"output HEADLESS-1 resolution {width}x{height} position 0 0\n"
@@ -144,7 +154,7 @@ class Session(Desktop):
         # Xwayland is up once the window manager sway runs in it holds its selection.
         self.wait_for_selection("WM_S0", "Xwayland's window manager")
         if self._want_bar:
-            self.wait_for_bus_name("org.kde.StatusNotifierWatcher")
+            self.start_bar()
 
     def _start_virtual_input(self):
         binary = os.environ.get("OVRA_VIRTUAL_INPUT")
@@ -200,12 +210,39 @@ class Session(Desktop):
                 tail = "".join(file.readlines()[-20:])
         raise RuntimeError(f"{what} exited with {process.returncode}:\n{tail}")
 
+    # -- the bar --------------------------------------------------------------------------------
+
+    def start_bar(self):
+        """swaybar for the session's bar; returns once it owns the StatusNotifierWatcher name."""
+        if self._bar is not None:
+            raise RuntimeError("swaybar runs already")
+        self._bar = self.spawn(["swaybar", "--socket", self.env["SWAYSOCK"], "--bar_id", BAR_ID], log="swaybar")
+        self.wait_for_bus_name(STATUS_NOTIFIER_WATCHER, self._bar)
+
+    def stop_bar(self):
+        """Stops swaybar; returns once its StatusNotifierWatcher has left the bus."""
+        if self._bar is None:
+            raise RuntimeError("swaybar does not run")
+        stop_process_group(self._bar)
+        self._processes.remove(self._bar)
+        self._bar = None
+        wait_until(lambda: not self.has_bus_name(STATUS_NOTIFIER_WATCHER), DEFAULT_TIMEOUT,
+                   "the StatusNotifierWatcher to leave the bus")
+
     # -- the bus --------------------------------------------------------------------------------
 
+    def bus_call(self, destination, path, method, *args):
+        """A method call on the session bus; its reply in GVariant text form."""
+        return self.run(["gdbus", "call", "--session", "--dest", destination, "--object-path", path,
+                         "--method", method, "--", *args]).strip()
+
+    def bus_property(self, destination, path, interface, name):
+        return self.bus_call(destination, path, "org.freedesktop.DBus.Properties.Get", interface, name)
+
     def has_bus_name(self, name):
-        output = self.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
-                           "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", name])
-        return output.strip() == "(true,)"
+        reply = self.bus_call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                              name)
+        return reply == "(true,)"
 
     def wait_for_bus_name(self, name, process=None, timeout=DEFAULT_TIMEOUT):
         """Waits until a name is owned on the session bus (failing early if process exits first)."""
@@ -400,8 +437,7 @@ class FakeShortcuts:
 
     def _control(self, method, *args):
         arguments = [json.dumps(arg) for arg in args]
-        return self._session.run(["gdbus", "call", "--session", "--dest", SHORTCUTS_BUS_NAME, "--object-path",
-                                  PORTAL_OBJECT, "--method", f"{SHORTCUTS_CONTROL}.{method}", *arguments])
+        return self._session.bus_call(SHORTCUTS_BUS_NAME, PORTAL_OBJECT, f"{SHORTCUTS_CONTROL}.{method}", *arguments)
 
     def activate(self, shortcut_id, token="ovra-test-token"):
         """Emits Activated, then Deactivated, for every open session binding the shortcut.

@@ -4,7 +4,7 @@ portal call that sees it, a GlobalShortcuts client reaching the fake backend, an
 import json
 import unittest
 
-from session import App, Geometry, Session, wait_until
+from session import App, Geometry, Session, STATUS_NOTIFIER_WATCHER, wait_until
 
 COLOUR = (0x12, 0xA4, 0xE0)
 
@@ -113,11 +113,9 @@ class BarSessionTest(unittest.TestCase):
                 inside, outside = image.pixel(where.x + 1, where.y + 1), image.pixel(where.x - 2, where.y - 2)
                 return close_to(inside, COLOUR) and not close_to(outside, COLOUR)
             wait_until(shown_there, what="the floating window to be drawn where it was put")
-            reply = session.run(["gdbus", "call", "--session", "--dest", "org.kde.StatusNotifierWatcher",
-                                 "--object-path", "/StatusNotifierWatcher", "--method",
-                                 "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierWatcher",
-                                 "IsStatusNotifierHostRegistered"])
-            self.assertEqual(reply.strip(), "(<true>,)")
+            reply = session.bus_property(STATUS_NOTIFIER_WATCHER, "/StatusNotifierWatcher", STATUS_NOTIFIER_WATCHER,
+                                         "IsStatusNotifierHostRegistered")
+            self.assertEqual(reply, "(<true>,)")
             interfaces = session.portal_interfaces()
             self.assertIn("org.freedesktop.portal.Screenshot", interfaces)
             self.assertNotIn("org.freedesktop.portal.GlobalShortcuts", interfaces)
