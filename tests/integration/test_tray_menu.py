@@ -57,10 +57,10 @@ def popup_menu(desktop, app):
 class TrayMenu:
     """The application's icon in trayer and the menu its right button opens."""
 
-    def __init__(self, desktop, app):
+    def __init__(self, desktop, app, laid_out=True):
         self.desktop = desktop
         self.app = app
-        self.icon = wait_until(self.find_icon, what="the tray icon embedded in trayer")
+        self.icon = wait_until(lambda: self.find_icon(laid_out), what="the tray icon embedded in trayer")
 
     def find_icon(self, laid_out=True):
         """The application's window inside the panel, once trayer has embedded it.

@@ -144,7 +144,8 @@ class TrayStatusNotifierTest(unittest.TestCase):
             store_settings(session, HIDDEN_ENTRY)
             with App(session) as app:
                 app.wait_for_output(r"^Registering global hotkey", timeout=30)
-                tray = TrayMenu(session, app)
+                # Only docked: trayer under Xwayland may give an icon no room, and this test clicks none.
+                tray = TrayMenu(session, app, laid_out=False)
 
                 session.start_bar()
                 wait_until(lambda: find_item(session), what="Ovra's item at the late watcher")
