@@ -32,17 +32,22 @@ class OverlayCardsTest(OverlayCase):
             self.assertNotEqual(again, card)
             self.assertLessEqual(differing_share(fresh, look), SAME_LOOK, "the card kept something of the previous one")
 
+    def answered_popup(self, desktop, app):
+        """Asks a question from a new card; returns the popup once its answer is complete."""
+        self.wait_until_resident(app)
+        _, mark = self.open_card(desktop, app)
+        desktop.type("What is on my screen?")
+        desktop.key("Return")
+        popup = app.wait_for_window("^Ovra Response$", timeout=30)
+        app.wait_for_output(r"STREAM COMPLETE EVENT RECEIVED", timeout=30, start=mark)
+        return popup
+
     # Under a compositor, a transparent window that kept its earlier frames would show a trail of
     # larger cards beside the answer.
     def test_popup_after_its_answer_shows_nothing_beside_the_card(self):
         with (FakeProviders(PROVIDER_PORT), Desktop(size=(1280, 1024), compositor=True) as desktop,
               resident(desktop) as app):
-            self.wait_until_resident(app)
-            card, mark = self.open_card(desktop, app)
-            desktop.type("What is on my screen?")
-            desktop.key("Return")
-            popup = app.wait_for_window("^Ovra Response$", timeout=30)
-            app.wait_for_output(r"STREAM COMPLETE EVENT RECEIVED", timeout=30, start=mark)
+            popup = self.answered_popup(desktop, app)
             # The card shrinks to its answer at first display; every row of it ends at one right edge.
             # Earlier, larger frames left behind would stand out to the right of the card.
             edges = right_edges(settled(desktop, popup))
@@ -60,12 +65,7 @@ class OverlayCardsTest(OverlayCase):
     def test_popup_collapsed_after_expanding_looks_as_before(self):
         with (FakeProviders(PROVIDER_PORT), Desktop(size=(1280, 1024), compositor=True) as desktop,
               resident(desktop) as app):
-            self.wait_until_resident(app)
-            card, mark = self.open_card(desktop, app)
-            desktop.type("What is on my screen?")
-            desktop.key("Return")
-            popup = app.wait_for_window("^Ovra Response$", timeout=30)
-            app.wait_for_output(r"STREAM COMPLETE EVENT RECEIVED", timeout=30, start=mark)
+            popup = self.answered_popup(desktop, app)
             collapsed = settled(desktop, popup)
 
             def toggled(before):
