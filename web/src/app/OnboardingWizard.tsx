@@ -132,7 +132,7 @@ function AIStep({ app }: { app: SettingsAppState }) {
             onChange={app.handleProviderChange}
             options={AI_PROVIDERS.map((provider) => ({
               value: provider.id,
-              text: provider.id === "google" ? "Google Gemini" : provider.label,
+              text: provider.fullLabel ?? provider.label,
             }))}
             theme={theme}
           />
