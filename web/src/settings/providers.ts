@@ -48,9 +48,9 @@ export interface ChatModel {
   maxOutputTokens?: number;
 }
 
-export interface AIProvider<Host extends HostKey = HostKey> extends ProviderBase {
+export interface AIProvider extends ProviderBase {
   /** Its API's origin: a chat host of the build's hosts file. */
-  host: Host;
+  host: HostKey;
   /** Its name in the wizard's list, where that differs from the label. */
   fullLabel?: string;
   defaultModel: string;
@@ -86,7 +86,7 @@ export function productAddress(): string {
   return typeof __OVRA_HOSTS__ !== "undefined" && __OVRA_HOSTS__.product ? __OVRA_HOSTS__.product : DEFAULT_PRODUCT_ADDRESS;
 }
 
-const CHAT_PROVIDERS = [
+export const AI_PROVIDERS: readonly AIProvider[] = [
   {
     id: "google",
     label: "Gemini",
@@ -194,12 +194,7 @@ const CHAT_PROVIDERS = [
     },
     explainFailure: rewriteOpenRouterFailure,
   },
-] as const satisfies readonly AIProvider[];
-
-export const AI_PROVIDERS: readonly AIProvider<ChatHostKey>[] = CHAT_PROVIDERS;
-
-/** The host keys of the chat providers: the origins a chat transport must know. */
-export type ChatHostKey = (typeof CHAT_PROVIDERS)[number]["host"];
+];
 
 export interface AudioProvider extends ProviderBase {
   transcriptionModels: readonly ModelChoice[];
@@ -272,7 +267,7 @@ export const FALLBACK_MODELS: Readonly<Record<string, readonly ModelOption[]>> =
   AI_PROVIDERS.map((provider) => [provider.id, provider.fallbackModels]),
 );
 
-export function findAIProvider(id: string): AIProvider<ChatHostKey> | undefined {
+export function findAIProvider(id: string): AIProvider | undefined {
   return AI_PROVIDERS.find((p) => p.id === id);
 }
 
