@@ -11,7 +11,8 @@ namespace ovra::context {
 namespace {
 
 // A directive's own sources, then the outside origins that the hosts file admits to it.
-std::vector<std::string> sources(std::initializer_list<std::string_view> own, std::span<const std::string_view> outside) {
+std::vector<std::string> sources(std::initializer_list<std::string_view> own,
+                                 std::span<const std::string_view> outside) {
   std::vector<std::string> all(own.begin(), own.end());
   all.insert(all.end(), outside.begin(), outside.end());
   return all;

@@ -16,10 +16,10 @@ using ovra::test::write;
 
 // Runs the resolver on permissions/, capability.json and hosts.json under `dir`.
 ovra::test::Run resolve(const fs::path& dir) {
-  return ovra::test::run_script(ovra::test::capability::resolver,
-                                {"--permissions", (dir / "permissions").string(), "--capability",
-                                 (dir / "capability.json").string(), "--hosts", (dir / "hosts.json").string(), "--out",
-                                 (dir / "out.cpp").string()});
+  return ovra::test::run_script(
+      ovra::test::capability::resolver,
+      {"--permissions", (dir / "permissions").string(), "--capability", (dir / "capability.json").string(), "--hosts",
+       (dir / "hosts.json").string(), "--out", (dir / "out.cpp").string()});
 }
 
 const std::string valid_manifest = R"({"key": "demo", "commands": ["ping", "pong"], "default": ["allow-ping"],

@@ -15,9 +15,9 @@ using ovra::test::write;
 
 ovra::test::Run generate(const TempDir& dir, const std::string& hosts) {
   write(dir.path() / "hosts.json", hosts);
-  return ovra::test::run_script(ovra::test::capability::hosts_generator,
-                                {"--hosts", (dir.path() / "hosts.json").string(), "--out",
-                                 (dir.path() / "hosts.hpp").string()});
+  return ovra::test::run_script(
+      ovra::test::capability::hosts_generator,
+      {"--hosts", (dir.path() / "hosts.json").string(), "--out", (dir.path() / "hosts.hpp").string()});
 }
 
 TEST(HostsGenerator, WritesOriginsAndTheListsEachHostIsAdmittedTo) {
@@ -54,28 +54,22 @@ TEST(HostsGenerator, RefusesAFaultyHostsFile) {
       {"chat host missing from connect-src",
        R"({"chat": {"origin": "https://a.example", "chat": true, "admit": ["http"]}})",
        R"(host "chat" is a chat host but is missing from the page policy's connect-src)"},
-      {"the old form, a bare origin",
-       R"({"api": "https://a.example"})",
+      {"the old form, a bare origin", R"({"api": "https://a.example"})",
        R"(host "api": expected {"origin": ..., "admit": [...]})"},
       {"no origin", R"({"api": {"admit": []}})", R"(host "api": "origin" is not an origin)"},
-      {"origin with a path",
-       R"({"api": {"origin": "https://a.example/v1", "admit": []}})",
+      {"origin with a path", R"({"api": {"origin": "https://a.example/v1", "admit": []}})",
        R"(host "api": "origin" is not an origin)"},
-      {"origin with a quote",
-       R"({"api": {"origin": "https://a.example\"", "admit": []}})",
+      {"origin with a quote", R"({"api": {"origin": "https://a.example\"", "admit": []}})",
        R"(host "api": "origin" is not an origin)"},
       {"no list", R"({"api": {"origin": "https://a.example"}})", R"(host "api": "admit" must be a list)"},
-      {"unknown list",
-       R"({"api": {"origin": "https://a.example", "admit": ["frame-src"]}})",
+      {"unknown list", R"({"api": {"origin": "https://a.example", "admit": ["frame-src"]}})",
        R"(host "api": unknown allowlist "frame-src")"},
-      {"list named twice",
-       R"({"api": {"origin": "https://a.example", "admit": ["http", "http"]}})",
+      {"list named twice", R"({"api": {"origin": "https://a.example", "admit": ["http", "http"]}})",
        R"(host "api": allowlist "http" named twice)"},
       {"chat flag not a boolean",
        R"({"api": {"origin": "https://a.example", "chat": "yes", "admit": ["connect-src", "http"]}})",
        R"(host "api": "chat" must be true or false)"},
-      {"unknown field",
-       R"({"api": {"origin": "https://a.example", "admit": [], "scope": "/*"}})",
+      {"unknown field", R"({"api": {"origin": "https://a.example", "admit": [], "scope": "/*"}})",
        R"(host "api": unknown field "scope")"},
       {"key that is no C++ name", R"({"api-v2": {"origin": "https://a.example", "admit": []}})", "bad host key"},
       {"no host", "{}", "no host"},
