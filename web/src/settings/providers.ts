@@ -86,6 +86,21 @@ export function productAddress(): string {
   return typeof __OVRA_HOSTS__ !== "undefined" && __OVRA_HOSTS__.product ? __OVRA_HOSTS__.product : DEFAULT_PRODUCT_ADDRESS;
 }
 
+/** A client factory of the kit that takes nothing but the key, the fetch and the API's base URL. */
+type PlainFactory = (options: {
+  apiKey: string;
+  fetch: ChatFetch;
+  baseURL: string;
+}) => (modelId: string) => LanguageModel;
+
+/** The client of `factory` with its API at `path` below the provider's origin, and no call settings. */
+function clientAt(path: string, factory: (kit: ChatKit) => PlainFactory): AIProvider["client"] {
+  return (kit, { apiKey, fetch, origin }) => {
+    const provider = factory(kit)({ apiKey, fetch, baseURL: `${origin}${path}` });
+    return (modelId) => ({ model: provider(modelId) });
+  };
+}
+
 export const AI_PROVIDERS: readonly AIProvider[] = [
   {
     id: "google",
@@ -104,10 +119,7 @@ export const AI_PROVIDERS: readonly AIProvider[] = [
     ],
     modelList: "gateway",
     apiModelId: vendorModelId,
-    client: (kit, { apiKey, fetch, origin }) => {
-      const google = kit.createGoogleGenerativeAI({ apiKey, fetch, baseURL: `${origin}/v1beta` });
-      return (modelId) => ({ model: google(modelId) });
-    },
+    client: clientAt("/v1beta", (kit) => kit.createGoogleGenerativeAI),
   },
   {
     id: "openai",
@@ -128,10 +140,7 @@ export const AI_PROVIDERS: readonly AIProvider[] = [
     ],
     modelList: "gateway",
     apiModelId: vendorModelId,
-    client: (kit, { apiKey, fetch, origin }) => {
-      const openai = kit.createOpenAI({ apiKey, fetch, baseURL: `${origin}/v1` });
-      return (modelId) => ({ model: openai(modelId) });
-    },
+    client: clientAt("/v1", (kit) => kit.createOpenAI),
   },
   {
     id: "anthropic",
