@@ -67,12 +67,13 @@ class Pipe {
   FILE* file_;
 };
 
-inline std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+// One word for the shell, in single quotes (no path or argument here holds one).
+inline std::string shell_word(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 // node `script` with `args`, each passed as one word.
 inline Run run_script(std::string_view script, const std::vector<std::string>& args) {
-  std::string command = quoted(capability::node) + " " + quoted(script);
-  for (const auto& arg : args) command += " " + quoted(arg);
+  std::string command = shell_word(capability::node) + " " + shell_word(script);
+  for (const auto& arg : args) command += " " + shell_word(arg);
   command += " 2>&1";
   Pipe pipe(command);
   Run run{-1, {}};
