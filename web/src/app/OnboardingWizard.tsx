@@ -1,7 +1,7 @@
 import { motion } from "motion/react";
 import { Eye, Keyboard, MessageSquare, Mic, Shield, Sparkles, Zap } from "lucide-react";
 import { useEffect, useRef, type ReactNode } from "react";
-import type { RecordingFailure } from "../ask/voice/recordingFailure";
+import type { RecordingFailure } from "../lib/recordingFailure";
 import { PermissionRow } from "../components/PermissionRow";
 import type { Theme } from "../components/theme";
 import { AI_PROVIDERS, findAIProvider } from "../settings/providers";

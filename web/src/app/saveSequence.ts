@@ -1,11 +1,11 @@
 // The host calls of a save, one step each, in the order both save sequences run them.
 import { invoke } from "../lib/core";
-import { emit } from "../lib/event";
+import { emit } from "../lib/events";
 import type { Config } from "../settings/config";
 
 /** Applies start at login; resolves to the state the host read back. */
 export async function applyAutostart(enabled: boolean): Promise<boolean> {
-  const state = await invoke<unknown>("set_autostart_enabled", { enabled });
+  const state = await invoke("set_autostart_enabled", { enabled });
   return state === true;
 }
 

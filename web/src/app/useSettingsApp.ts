@@ -1,10 +1,10 @@
 // The state of the main window's page: the values both screens edit, the load at start and the two saves.
 import { useCallback, useEffect, useRef, useState, type SetStateAction } from "react";
-import { recordingFailureOf, type RecordingFailure } from "../ask/voice/recordingFailure";
+import { recordingFailureOf, type RecordingFailure } from "../lib/recordingFailure";
 import { useTheme } from "../components/theme";
 import { useToasts } from "../components/useToasts";
 import { invoke } from "../lib/core";
-import { withoutKeys, type Config } from "../settings/config";
+import { withoutKeys } from "../settings/config";
 import { findAIProvider, findAudioProvider } from "../settings/providers";
 import { useModelList } from "../settings/useModelList";
 import { announceConfigUpdated, applyAutostart, reregisterAskHotkey, writeConfig } from "./saveSequence";
@@ -121,7 +121,7 @@ export function useSettingsApp() {
       console.log("Attempting to load config...");
       let registered = DEFAULT_ASK_HOTKEY;
       try {
-        const config = await invoke<Config | null>("load_config");
+        const config = await invoke("load_config");
         if (!live) return;
         console.log("Config loaded:", JSON.stringify(withoutKeys(config)));
         if (config) {
@@ -143,7 +143,7 @@ export function useSettingsApp() {
         if (!live) return;
         console.error("Failed to load config:", errorText(error));
         try {
-          const unreadable = asUnreadableSettings(await invoke<unknown>("unreadable_config"));
+          const unreadable = asUnreadableSettings(await invoke("unreadable_config"));
           if (live) setUnreadableSettings(unreadable);
         } catch (reason) {
           if (live) console.error("Failed to ask why the settings file cannot be read:", errorText(reason));
@@ -154,7 +154,7 @@ export function useSettingsApp() {
       setLoadSettled(true);
       await refreshHotkeyReach(registered, () => live);
       try {
-        const enabled = await invoke<unknown>("get_autostart_enabled");
+        const enabled = await invoke("get_autostart_enabled");
         if (live) setLaunchOnStartup(enabled === true);
       } catch (error) {
         if (live) console.error("Failed to load autostart status:", errorText(error));

@@ -2,8 +2,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import type { Config } from "../../settings/config";
-import { PENDING_SPINNER_ERROR_KEY } from "../pendingError";
-import { INPUT_SURFACE_KEY, createSession, exchangeCount, historyForAI, withExchange, type SessionContext } from "../session";
+import { INPUT_SURFACE_KEY, PENDING_SPINNER_ERROR_KEY } from "../../lib/handOffs";
+import { createSession, exchangeCount, historyForAI, withExchange, type SessionContext } from "../session";
 import { RecordingBridge } from "../testing/recordingBridge";
 import type { SessionContextApi } from "../useSessionContext";
 import type { VoiceRoad } from "../voice/voiceRoad";

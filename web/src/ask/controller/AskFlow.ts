@@ -2,15 +2,16 @@
 // the popup's close-and-reopen paths, the input card, the screenshots, and the typed question
 // handed with the session's history to the answer pipeline. The voice road plugs in through
 // `VoiceRoad`; the React component only wires this to the page.
+import type { BareCommandName } from "../../lib/hostCommands";
 import type { Config } from "../../settings/config";
 import type { AskBridge } from "../bridge";
-import type { PageEventName, PageEvents } from "../events";
+import type { PageEventName, PageEvents } from "../../lib/events";
 import { ListenerSet } from "../bridge";
-import { setPendingSpinnerError } from "../pendingError";
-import { formGoal, setInputSurface, type AIMessage, type QuestionMode } from "../session";
+import { setInputSurface, setPendingSpinnerError, type QuestionMode } from "../../lib/handOffs";
+import { formGoal, type AIMessage } from "../session";
 import type { SessionContextApi } from "../useSessionContext";
 import type { VoiceRoad, VoiceRoadDeps } from "../voice/voiceRoad";
-import { voiceSurfaceError } from "../voice/voiceRoad";
+import { voiceSurfaceError } from "../voice/voiceTexts";
 
 export const TEXT_REPEAT_WINDOW_MS = 300;
 export const VOICE_REPEAT_WINDOW_MS = 500;
@@ -57,10 +58,6 @@ interface PreparedQuestion {
   history: AIMessage[];
 }
 
-interface Monitor {
-  id: unknown;
-}
-
 function sleep(ms: number): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }
@@ -100,7 +97,7 @@ export class AskFlow {
     this.#answers = options.answers;
     this.#listeners = new ListenerSet(options.bridge, LOG);
     this.#voice = options.createVoiceRoad({
-      invoke: (command, args) => this.#bridge.invoke(command, args),
+      invoke: (command, ...args) => this.#bridge.invoke(command, ...args),
       emit: (name, payload) => this.#bridge.emit(name, payload),
       openAsk: (source) => this.openAsk(source),
       captureScreenshot: () => this.captureScreenshot(),
@@ -186,7 +183,7 @@ export class AskFlow {
   // --- host commands ---
 
   /** Runs a command; a failure is logged with `failureLine` (or not at all when null) and reads as false. */
-  async #command(command: string, failureLine: string | null = `${LOG} Failed to ${command}:`): Promise<boolean> {
+  async #command(command: BareCommandName, failureLine: string | null = `${LOG} Failed to ${command}:`): Promise<boolean> {
     try {
       await this.#bridge.invoke(command);
       return true;
@@ -198,7 +195,7 @@ export class AskFlow {
 
   async #loadConfig(): Promise<Config | null> {
     try {
-      this.#settings = await this.#bridge.invoke<Config | null>("load_config");
+      this.#settings = await this.#bridge.invoke("load_config");
       return this.#settings;
     } catch (error) {
       console.error(`${LOG} Failed to load config:`, error);
@@ -280,13 +277,13 @@ export class AskFlow {
   /** The first monitor as a PNG data URL, or null. */
   async captureScreenshot(): Promise<string | null> {
     try {
-      const monitors = await this.#bridge.invoke<Monitor[]>("plugin:screenshots|get_screenshotable_monitors");
+      const monitors = await this.#bridge.invoke("plugin:screenshots|get_screenshotable_monitors");
       if (!Array.isArray(monitors) || monitors.length === 0) {
         console.log(`${LOG} No monitors found for screenshot capture`);
         return null;
       }
-      const path = await this.#bridge.invoke<string>("plugin:screenshots|get_monitor_screenshot", { id: monitors[0].id });
-      const base64 = await this.#bridge.invoke<string>("read_file_as_base64", { path });
+      const path = await this.#bridge.invoke("plugin:screenshots|get_monitor_screenshot", { id: monitors[0].id });
+      const base64 = await this.#bridge.invoke("read_file_as_base64", { path });
       return `data:image/png;base64,${base64}`;
     } catch (error) {
       console.error(`${LOG} Failed to capture screenshot:`, error);
@@ -477,7 +474,7 @@ export class AskFlow {
 
   async #loadQuestionMode(loadedLine: string, failureLine: string): Promise<void> {
     try {
-      const config = await this.#bridge.invoke<Config | null>("load_config");
+      const config = await this.#bridge.invoke("load_config");
       this.#settings = config;
       if (config === null || typeof config !== "object") return;
       this.questionMode = config.questionInput === "audio" ? "audio" : "text";
