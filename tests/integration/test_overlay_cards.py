@@ -57,14 +57,13 @@ class OverlayCardsTest(OverlayCase):
             band = edges[rows[0] + corner:rows[-1] - corner]
             self.assertLessEqual(max(band) - min(band), 4, f"the card's rows end at {min(band)} to {max(band)}")
 
-    # Open fault of WebKitGTK 2.50 without its DMA-BUF renderer (as here under Xvfb): the
-    # non-composited backing store blends each update over the last, so the expanded card and the
-    # frames of its shrink stay in the window where the collapsed card leaves it transparent.
-    # With the DMA-BUF renderer the collapsed card comes back clean.
-    @unittest.expectedFailure
-    def test_popup_collapsed_after_expanding_looks_as_before(self):
+    def popup_collapsed_after_expanding(self, theme):
+        """The answered popup's look, and its look after Alt expands it and Alt collapses it again."""
         with (FakeProviders(PROVIDER_PORT), Desktop(size=(1280, 1024), compositor=True) as desktop,
               resident(desktop) as app):
+            if theme == "light":
+                self.wait_until_resident(app)
+                self.switch_to_light_theme(desktop, app)
             popup = self.answered_popup(desktop, app)
             collapsed = settled(desktop, popup)
 
@@ -78,9 +77,17 @@ class OverlayCardsTest(OverlayCase):
 
                 return wait_until(changed, what="the popup to change its size")
 
-            again = toggled(toggled(collapsed))
-            self.assertLessEqual(differing_share(collapsed, again), 3 * SAME_LOOK,
-                                 "the collapsed popup kept frames of its expanded look")
+            return collapsed, toggled(toggled(collapsed))
+
+    # A transparent window whose frames were blended each over the last (WebKitGTK 2.50 without its
+    # DMA-BUF renderer, as here) kept the expanded card and the frames of its shrink where the
+    # collapsed card leaves the window transparent; the light card, 90 % opaque, showed them through.
+    def test_popup_collapsed_after_expanding_looks_as_before(self):
+        for theme in ("dark", "light"):
+            with self.subTest(theme=theme):
+                collapsed, again = self.popup_collapsed_after_expanding(theme)
+                self.assertLessEqual(differing_share(collapsed, again), 3 * SAME_LOOK,
+                                     "the collapsed popup kept frames of its expanded look")
 
 
 if __name__ == "__main__":
