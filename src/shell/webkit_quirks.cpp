@@ -22,7 +22,8 @@ namespace {
 
 constexpr std::string_view settled_channel = "ovraLayoutSettled";
 // A change is reported once nothing has changed for 150 ms, and at least once a second while
-// changes keep coming (an answer streaming in).
+// changes keep coming (an answer streaming in). Endless animations change no element and are left
+// alone: renewing for them would keep an idle window drawing.
 constexpr std::string_view settled_script = R"((() => {
   let timer = 0, since = 0;
   const report = () => {

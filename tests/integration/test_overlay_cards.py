@@ -7,8 +7,8 @@ import time
 import unittest
 
 from ask_settings import PROVIDER_PORT
-from harness import Desktop, wait_until
-from overlay_cards import SAME_LOOK, OverlayCase, differing_share, resident, right_edges, settled
+from harness import Desktop, Geometry, wait_until
+from overlay_cards import SAME_LOOK, OverlayCase, cropped, differing_share, resident, right_edges, settled
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fakes"))
 from fake_providers import FakeProviders  # noqa: E402
@@ -31,6 +31,40 @@ class OverlayCardsTest(OverlayCase):
             again, _, look = self.open_drawn_card(desktop, app)
             self.assertNotEqual(again, card)
             self.assertLessEqual(differing_share(fresh, look), SAME_LOOK, "the card kept something of the previous one")
+
+    # The light card is 90 % opaque. Frames blended each over the last left the footer it had before
+    # its thumbnails showing beside them, and made it opaque wherever it was drawn more than once, so
+    # its first rows no longer matched its footer, drawn once where the card grew.
+    def test_light_input_card_after_two_screenshots_looks_as_a_fresh_card_does(self):
+        with Desktop(size=(1280, 1024), compositor=True) as desktop, resident(desktop) as app:
+            self.wait_until_resident(app)
+            self.switch_to_light_theme(desktop, app)
+            card, mark, fresh = self.open_drawn_card(desktop, app)
+            look = fresh
+            for count in (1, 2):
+                time.sleep(0.5)  # the card takes one action per 400 ms
+                desktop.key("Tab")
+                app.wait_for_output(rf"Manual screenshot captured\. Count: {count}$", start=mark)
+                look = settled(desktop, card, unlike=(look,))
+
+            def card_rows(image):
+                rows = [y for y, edge in enumerate(right_edges(image)) if edge >= 0]
+                return rows[0], rows[-1] + 1
+
+            top, fresh_end = card_rows(fresh)
+            _, end = card_rows(look)
+            self.assertGreater(end, fresh_end, "the card did not grow for its thumbnails")
+            footer = 36  # the key hints' row
+            bands = {
+                "the rows above the thumbnails": (Geometry(0, top, fresh.width, fresh_end - footer - top),) * 2,
+                "the footer": (Geometry(0, fresh_end - footer, fresh.width, footer),
+                               Geometry(0, end - footer, look.width, footer)),
+            }
+            for name, (was, now) in bands.items():
+                with self.subTest(band=name):
+                    # A contrast of 16 tells a translucent card from one drawn over itself.
+                    share = differing_share(cropped(fresh, was), cropped(look, now), contrast=16)
+                    self.assertLessEqual(share, 3 * SAME_LOOK, f"{name}: not as in a fresh card")
 
     def answered_popup(self, desktop, app):
         """Asks a question from a new card; returns the popup once its answer is complete."""
