@@ -95,17 +95,27 @@ class OverlayCardsTest(OverlayCase):
     # reader at the end kept reading there, yet the last lines fell below the fold. The answer here
     # ends in one wide line after many short ones, so the lowest lines in view tell which is shown.
     def test_popup_after_completion_with_the_goal_strip_shows_the_last_line(self):
+        for theme in ("dark", "light"):
+            with self.subTest(theme=theme):
+                widest, text_width = self.lowest_lines_after_the_goal_strip(theme)
+                self.assertGreater(widest, text_width // 2, "the lowest lines in view are not the answer's last ones")
+
+    def lowest_lines_after_the_goal_strip(self, theme):
+        """How far the lowest lines in the completed popup's view reach, and the text's width."""
         with (FakeProviders(PROVIDER_PORT) as fake, Desktop(size=(1280, 1024), compositor=True) as desktop,
               resident(desktop) as app):
             fake.set_scenario("openai", "normal", tokens=[f"Line {n}\n\n" for n in range(1, 41)] + ["end " * 9])
+            if theme == "light":
+                self.wait_until_resident(app)
+                self.switch_to_light_theme(desktop, app)
+            mark = app.mark()
             popup = self.answered_popup(desktop, app)
-            app.wait_for_output(r"\[Popup\] Session context updated:")
+            app.wait_for_output(r"\[Popup\] Session context updated:", start=mark)
             look = settled(desktop, popup)
             edges = right_edges(look)
             rows = [y for y, edge in enumerate(edges) if edge >= 0]
             text_width = max(edges) - 16  # without the scroll bar
             footer = 44  # the key hints' row and its rule
-            lowest = range(rows[-1] - footer - 48, rows[-1] - footer)
 
             def ink_end(y):
                 """The x of the right-most pixel of the row that stands out from the row's background."""
@@ -113,8 +123,7 @@ class OverlayCardsTest(OverlayCase):
                 background = sorted(row[0:3 * text_width:3])[text_width // 2]
                 return max((x for x in range(text_width) if abs(row[3 * x] - background) > 48), default=0)
 
-            widest = max(ink_end(y) for y in lowest)
-            self.assertGreater(widest, text_width // 2, "the lowest lines in view are not the answer's last ones")
+            return max(ink_end(y) for y in range(rows[-1] - footer - 48, rows[-1] - footer)), text_width
 
     def popup_collapsed_after_expanding(self, theme):
         """The answered popup's look, and its look after Alt expands it and Alt collapses it again."""
