@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "base/callback_guard.hpp"
+
 namespace ovra::shell {
 
 void let_hidden_pages_open_the_microphone(WebKitSettings* settings) {
@@ -14,6 +16,84 @@ void let_hidden_pages_open_the_microphone(WebKitSettings* settings) {
     }
   }
   webkit_feature_list_unref(features);
+}
+
+namespace {
+
+constexpr std::string_view settled_channel = "ovraLayoutSettled";
+// A change is reported once nothing has changed for 150 ms, and at least once a second while
+// changes keep coming (an answer streaming in). Endless animations change no element and are left
+// alone: renewing for them would keep an idle window drawing.
+constexpr std::string_view settled_script = R"((() => {
+  let timer = 0, since = 0;
+  const report = () => {
+    timer = 0;
+    since = 0;
+    window.webkit.messageHandlers.ovraLayoutSettled.postMessage(null);
+  };
+  const changed = () => {
+    const now = performance.now();
+    if (!since) since = now;
+    clearTimeout(timer);
+    timer = setTimeout(report, now - since >= 1000 ? 0 : 150);
+  };
+  new MutationObserver(changed).observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+  for (const type of ["transitionend", "transitioncancel", "animationend", "scroll", "input", "load"]) {
+    document.addEventListener(type, changed, { capture: true, passive: true });
+  }
+})();)";
+
+// Set on a view while it is one pixel short.
+constexpr const char* renewing_key = "ovra-renewing-backing-store";
+
+bool draws_into_blending_backing_store(WebKitSettings* settings) {
+  const bool before_fix = webkit_get_major_version() == 2 && webkit_get_minor_version() < 52;
+  // Without a way to composite, WebKit reports the policy as NEVER whatever was asked for.
+  return before_fix &&
+         webkit_settings_get_hardware_acceleration_policy(settings) == WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+}
+
+// The script's answer comes after the web process has answered the resize before it, so the short
+// backing store exists by now; giving the view its size back makes the second, full-size one.
+void give_size_back(GObject* source, GAsyncResult* result, gpointer) {
+  guard_callback("renewing a view's backing store", [&] {
+    auto* view = WEBKIT_WEB_VIEW(source);
+    if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(view, result, nullptr)) g_object_unref(value);
+    g_object_set_data(source, renewing_key, nullptr);
+    if (GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view)); gtk_widget_is_toplevel(window)) {
+      gtk_widget_queue_allocate(window);
+    }
+  });
+}
+
+void renew_backing_store(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) {
+  guard_callback("renewing a view's backing store", [&] {
+    auto* view = WEBKIT_WEB_VIEW(data);
+    GtkWidget* widget = GTK_WIDGET(view);
+    if (g_object_get_data(G_OBJECT(view), renewing_key) || !gtk_widget_get_mapped(widget)) return;
+    GtkAllocation shorter;
+    gtk_widget_get_allocation(widget, &shorter);
+    if (shorter.height < 2) return;
+    shorter.height -= 1;
+    g_object_set_data(G_OBJECT(view), renewing_key, GINT_TO_POINTER(1));
+    gtk_widget_size_allocate(widget, &shorter);
+    // The view stays referenced until the answer comes, so the callback never meets a freed view.
+    webkit_web_view_evaluate_javascript(view, "0", -1, nullptr, nullptr, nullptr, &give_size_back, nullptr);
+  });
+}
+
+}  // namespace
+
+void renew_transparent_frames_after_changes(WebKitUserContentManager* content, WebKitWebView* view) {
+  if (!draws_into_blending_backing_store(webkit_web_view_get_settings(view))) return;
+  WebKitUserScript* script = webkit_user_script_new(settled_script.data(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  webkit_user_content_manager_register_script_message_handler(content, settled_channel.data());
+  // Disconnected when the view goes.
+  g_signal_connect_object(content, "script-message-received::ovraLayoutSettled", G_CALLBACK(&renew_backing_store), view,
+                          GConnectFlags(0));
 }
 
 }  // namespace ovra::shell

@@ -6,6 +6,7 @@
 #include "platform/x11_focus.hpp"
 #include "platform/x11_window.hpp"
 #include "shell/shell_context.hpp"
+#include "shell/webkit_quirks.hpp"
 
 namespace ovra::shell {
 namespace {
@@ -103,7 +104,10 @@ WebKitWindow::WebKitWindow(const WindowOptions& options, const WebViewSetup& set
   gtk_window_set_accept_focus(window, options.focus);
   gtk_window_set_focus_on_map(window, options.focus);
   if (options.has_position) gtk_window_move(window, options.x, options.y);
-  if (options.transparent) make_transparent(window_, view_);
+  if (options.transparent) {
+    make_transparent(window_, view_);
+    renew_transparent_frames_after_changes(content_.get(), view_);
+  }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   if (options.click_through) pass_pointer_through(window_);
 

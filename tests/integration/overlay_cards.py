@@ -58,6 +58,11 @@ def right_edges(image, darkest=6):
     return edges
 
 
+def mean_brightness(image):
+    """The mean of all channels of an image, 0 to 255."""
+    return sum(image.rgb) / max(1, len(image.rgb))
+
+
 def resident(desktop):
     """Ovra with stored settings, to be entered: ready once its main page and hotkey are."""
     write_config(desktop, "openai")
@@ -90,6 +95,20 @@ class OverlayCase(unittest.TestCase):
         geometry = desktop.window_geometry(card)
         nothing = Image(geometry.width, geometry.height, bytes(3 * geometry.width * geometry.height))
         return card, mark, settled(desktop, card, unlike=(nothing, cropped(beneath, geometry)))
+
+    def switch_to_light_theme(self, desktop, app):
+        """Switches the theme from the settings screen: Tab passes the title bar's two buttons and the
+        shortcuts button to the theme toggle. Cards whose page started before read the old theme,
+        so one card is opened and closed after it."""
+        main = app.wait_for_window("^Ovra$")
+        dark = settled(desktop, main)
+        desktop.activate(main)
+        wait_until(lambda: desktop.active_window() == main, what="the main window to take the focus")
+        desktop.key("Tab", "Tab", "Tab", "Tab", "space")
+        wait_until(lambda: mean_brightness(desktop.capture(main)) > mean_brightness(dark) + 64,
+                   what="the settings screen to turn light")
+        card, _ = self.open_card(desktop, app)
+        self.close_card(desktop, card)
 
     def close_card(self, desktop, card):
         desktop.key("Escape")
