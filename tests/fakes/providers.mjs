@@ -226,8 +226,12 @@ export class FakeProviders {
 
     const count = { normal: Infinity, slow: Infinity, empty: 0 }[scenario.kind] ?? scenario.afterTokens;
     const tokens = scenario.tokens.slice(0, count);
+    // Piece n is due delayMs * n after the first, so a delay below the timers' one millisecond still
+    // gives its rate: the pieces already due go out together.
+    const first = performance.now();
     for (const [index, token] of tokens.entries()) {
-      if (index > 0 && scenario.delayMs > 0) await pause(scenario.delayMs);
+      const wait = first + index * scenario.delayMs - performance.now();
+      if (index > 0 && wait > 0) await pause(wait);
       if (res.destroyed) return;
       wire.token(sse, token, index, state);
       // When each piece left, on the clock of the bench's time.monotonic() (CLOCK_MONOTONIC).
