@@ -1,0 +1,84 @@
+"""A 20 MB answer with the real executable: the Ask hotkey opens a card while it streams, and the
+popup shows such an answer to its end. The fake provider speaks OpenAI's real streaming format."""
+
+import os
+import sys
+import time
+import unittest
+
+from ask_settings import PROVIDER_PORT, hotkey_opens, write_config
+from harness import App, Desktop, wait_until
+from overlay_cards import HOTKEY_REPEAT_GAP
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fakes"))
+from fake_providers import FakeProviders  # noqa: E402
+
+# Long paragraphs, now and then a heading, a list or a fenced block, as a long answer is written.
+PARAGRAPH = ("The answer goes on with **emphasis**, `inline code` and a [link](https://example.com/more) "
+             "in a paragraph long enough to wrap over many lines of the popup. ") * 12
+
+
+def long_answer(size):
+    sections, total, n = [], 0, 0
+    while total < size:
+        section = (f"## Part {n}\n\n{PARAGRAPH}\n\n{PARAGRAPH}\n\n- first point\n- second point\n\n"
+                   f"```python\nprint({n})\n```\n\n{PARAGRAPH}\n\n")
+        sections.append(section)
+        total += len(section)
+        n += 1
+    return "".join(sections)
+
+
+ANSWER = long_answer(20_000_000)
+PIECE = 4096
+PIECES = [ANSWER[i:i + PIECE] for i in range(0, len(ANSWER), PIECE)]
+# Pieces of the first answer go out this far apart, so that it streams for well over a minute.
+PACED_MS = 20
+STARTED = r'\[Popup\] Render state: \{"content":"[^"]'
+
+
+class LongAnswerTest(unittest.TestCase):
+    def ask(self, desktop, app, question):
+        card, mark = hotkey_opens(desktop, app, "Ovra Input")
+        wait_until(lambda: desktop.active_window() == card, what="the input card focused")
+        wait_until(lambda: any("Config parsed successfully" in line for line in app.lines(start=mark)),
+                   what="the input card's page to load")
+        desktop.type(question)
+        desktop.key("Return")
+        return mark
+
+    def test_a_card_opens_while_it_streams_and_the_popup_shows_it_to_its_end(self):
+        with FakeProviders(PROVIDER_PORT) as fake, Desktop(size=(1280, 1024), compositor=True) as desktop:
+            write_config(desktop, "openai")
+            with App(desktop) as app:
+                app.wait_for_output(r"\[AppRoot\] mounted", timeout=60)
+                app.wait_for_output(r"Registering global hotkey")
+
+                fake.set_scenario("openai", "normal", tokens=PIECES, delayMs=PACED_MS)
+                mark = self.ask(desktop, app, "Tell me everything")
+                app.wait_for_output(STARTED, timeout=120, start=mark)
+                popup = app.wait_for_window("^Ovra Response$", timeout=60)
+                wait_until(lambda: desktop.active_window() == popup, what="the popup focused")
+                # The hotkey over a streaming answer closes its popup and opens the card.
+                card, _ = hotkey_opens(desktop, app, "Ovra Input")
+                wait_until(lambda: desktop.active_window() == card, what="the input card focused")
+                answer = fake.wait_for(lambda r: r["provider"] == "openai")
+                self.assertLess(len(answer.get("tokenSentAt") or []), len(PIECES),
+                                "the answer had ended before the card opened")
+                desktop.key("Escape")
+                desktop.wait_for_window_gone(card)
+                desktop.wait_for_window_gone(popup)
+
+                # The whole answer at once (the new question ends the first answer): the popup shows it
+                # to its last character.
+                fake.set_scenario("openai", "normal", tokens=PIECES)
+                time.sleep(HOTKEY_REPEAT_GAP)
+                mark = self.ask(desktop, app, "Once more, all of it")
+                shown = app.wait_for_output(r"\[Popup\] Answer shown to its end: \d+ characters", timeout=800,
+                                            start=mark)
+                self.assertEqual(shown.split("end: ", 1)[1], f"{len(ANSWER)} characters")
+                self.assertTrue(app.wait_for_window("^Ovra Response$", timeout=30))
+
+
+if __name__ == "__main__":
+    unittest.main()
