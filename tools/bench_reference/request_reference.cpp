@@ -55,8 +55,8 @@ std::vector<std::uint8_t> capture(Display* display, const Area& area) {
   info.shmaddr = image->data = static_cast<char*>(shmat(info.shmid, nullptr, 0));
   shmctl(info.shmid, IPC_RMID, nullptr);
   std::vector<std::uint8_t> rgb;
-  if (XShmAttach(display, &info) && XShmGetImage(display, DefaultRootWindow(display), image.get(), area.x, area.y,
-                                                 AllPlanes)) {
+  if (XShmAttach(display, &info) &&
+      XShmGetImage(display, DefaultRootWindow(display), image.get(), area.x, area.y, AllPlanes)) {
     rgb.resize(static_cast<std::size_t>(area.width) * area.height * 3);
     std::uint8_t* to = rgb.data();
     for (int y = 0; y < area.height; ++y) {

@@ -72,6 +72,11 @@ function* lines(text: string): Generator<{ line: string; start: number }> {
   yield { line: text.slice(start), start };
 }
 
+// A block of its own characters. A slice would share the buffer of the whole text it was cut from:
+// the blocks kept over a long answer would then keep a copy of the answer alive for each render
+// that cut one. Concatenation makes a rope, which the slice flattens into a buffer of its own.
+const own = (block: string) => ` ${block}`.slice(1);
+
 /** The blocks of `text`, or none when it holds a definition. */
 function scan(text: string): string[] | null {
   const blocks: string[] = [];
@@ -95,7 +100,7 @@ function scan(text: string): string[] | null {
       continue;
     }
     if (afterBlank && !canContinue(line)) {
-      blocks.push(text.slice(start, lineStart));
+      blocks.push(own(text.slice(start, lineStart)));
       start = lineStart;
     }
     afterBlank = false;
@@ -104,7 +109,7 @@ function scan(text: string): string[] | null {
     inCode = open?.kind === "fence" && !line.startsWith(" ") && !htmlSinceBlank;
     htmlSinceBlank ||= HTML_START.test(line);
   }
-  blocks.push(text.slice(start));
+  blocks.push(own(text.slice(start)));
   return blocks;
 }
 
