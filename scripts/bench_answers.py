@@ -119,7 +119,7 @@ def ovra_answer(desktop, fake, ovra, pointer, pieces, delay_ms):
 
 
 def reference_web_cpu(desktop, tools, pieces, delay_ms):
-    """The reference's web-process CPU seconds for one answer (its web process starts with the window)."""
+    """The reference's web-process CPU seconds for one answer; its web process runs before the hotkey."""
     with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as file:
         json.dump(pieces, file)
     script = os.path.join(tools, "bench-page", "answer-reference.js")
@@ -127,10 +127,13 @@ def reference_web_cpu(desktop, tools, pieces, delay_ms):
     reference = App(desktop, args=[ANSWER_KEY, script, file.name, str(delay_ms)], binary=binary).start()
     try:
         reference.wait_for_output("reference ready", timeout=60)
+        web = wait_until(lambda: descendants(reference.pid), timeout=60, what="the reference's web process")
+        time.sleep(3)
+        before = cpu_seconds(web)
         mark = reference.mark()
         desktop.key(f"ctrl+alt+{ANSWER_KEY}")
         reference.wait_for_output("reference answer shown", timeout=900, start=mark)
-        return cpu_seconds(descendants(reference.pid))
+        return cpu_seconds(web) - before
     finally:
         reference.stop()
         os.remove(file.name)

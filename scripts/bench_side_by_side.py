@@ -256,7 +256,10 @@ def main():
             if args.answer_path_only:
                 ovra.start(desktop)
                 ovra.wait_ready()
+                ovra.app.wait_for_output(r"\[AppRoot\] mounted", timeout=60)
                 hide_main(desktop, ovra)
+                # As after the cards above: the spares are built and the machine is quiet.
+                time.sleep(3)
                 answer_path(desktop, tools, fake, ovra, args)
                 return
             for round_number in range(args.starts):

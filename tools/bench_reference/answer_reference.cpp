@@ -2,7 +2,8 @@
 // program that, on its hotkey (Ctrl+Alt+<key>), opens a window whose page renders Markdown once per
 // frame (web/bench/answerReference.tsx, built into <script>), and pushes it the pieces of <pieces
 // JSON> (an array of strings), one push every <delay ms>; all at once when the delay is 0. It
-// prints "reference answer shown <chars>" once the page has rendered the end; Escape closes it.
+// prints "reference answer shown <chars>" once the page has rendered the end. Its window and web
+// view are made at start, so that the web process's own start is not the answer's cost.
 //
 //   ovra_bench_reference_answer <key> <script> <pieces JSON> <delay ms>
 #include <webkit2/webkit2.h>
@@ -34,8 +35,8 @@ class Reference {
   Reference(std::string script, std::vector<std::string> pieces, unsigned delay_ms)
       : script_(std::move(script)), pieces_(std::move(pieces)), delay_ms_(delay_ms) {}
 
-  void open() {
-    if (window_) gtk_widget_destroy(window_);
+  // The window and its view are made at start, so that the web process runs before the hotkey.
+  void build() {
     content_ = ovra::shell::adopt(webkit_user_content_manager_new());
     WebKitUserScript* script = webkit_user_script_new(loaded_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -47,13 +48,17 @@ class Reference {
     webkit_user_content_manager_register_script_message_handler(content_.get(), "shown");
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    g_object_add_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
     gtk_window_set_title(GTK_WINDOW(window_), "Reference Answer");
     gtk_window_set_default_size(GTK_WINDOW(window_), 320, 300);
-    ovra::bench::close_on_escape(window_);
+    g_signal_connect(window_, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
     view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content_.get()));
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     gtk_widget_show(GTK_WIDGET(view_));
+    webkit_web_view_load_html(view_, "<!doctype html><title>Reference</title>", "about:blank");
+  }
+
+  void open() {
+    answering_ = true;
     const std::string html =
         "<!doctype html><html><head><meta charset=\"utf-8\"><style>body{margin:0;font:14px system-ui,sans-serif}"
         "#answer{height:100vh;overflow-y:auto;padding:0 16px}</style></head><body><div id=\"answer\"></div><script>" +
@@ -64,6 +69,8 @@ class Reference {
 
  private:
   static void on_loaded(WebKitUserContentManager*, WebKitJavascriptResult*, Reference* self) {
+    if (!self->answering_) return;
+    self->answering_ = false;
     self->next_ = 0;
     if (self->timer_) g_source_remove(self->timer_);
     self->timer_ = g_timeout_add(self->delay_ms_, &Reference::on_tick, self);
@@ -72,10 +79,6 @@ class Reference {
   // One piece per tick; without a delay, every piece in one tick, each its own push.
   static gboolean on_tick(gpointer data) {
     auto* self = static_cast<Reference*>(data);
-    if (!self->window_) {
-      self->timer_ = 0;
-      return G_SOURCE_REMOVE;
-    }
     do {
       if (self->next_ == self->pieces_.size()) {
         self->push("window.end()");
@@ -101,8 +104,9 @@ class Reference {
   std::vector<std::string> pieces_;
   unsigned delay_ms_;
   ovra::shell::GObjectPtr<WebKitUserContentManager> content_;
-  GtkWidget* window_ = nullptr;  // cleared by GTK when the window is destroyed
+  GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  bool answering_ = false;
   std::size_t next_ = 0;
   guint timer_ = 0;
 };
@@ -118,6 +122,7 @@ int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
   const auto pieces = nlohmann::json::parse(read_text(argv[3])).get<std::vector<std::string>>();
   Reference reference(read_text(argv[2]), pieces, static_cast<unsigned>(std::stoul(argv[4])));
+  reference.build();
   ovra::bench::RootKeyGrab grab(argv[1], [&] { reference.open(); });
   std::puts("reference ready");
   std::fflush(stdout);

@@ -42,14 +42,18 @@ Area first_monitor(Display* display) {
   return area;
 }
 
+// XDestroyImage is a macro.
+struct ImageFree {
+  void operator()(XImage* image) const { XDestroyImage(image); }
+};
+
 // The monitor's pixels as RGB rows; empty when the server gives no image.
 std::vector<std::uint8_t> capture(Display* display, const Area& area) {
   const int screen = DefaultScreen(display);
   XShmSegmentInfo info{};
-  std::unique_ptr<XImage, int (*)(XImage*)> image(
+  std::unique_ptr<XImage, ImageFree> image(
       XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap, nullptr, &info,
-                      static_cast<unsigned>(area.width), static_cast<unsigned>(area.height)),
-      XDestroyImage);
+                      static_cast<unsigned>(area.width), static_cast<unsigned>(area.height)));
   if (!image || image->bits_per_pixel != 32) return {};
   info.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * image->height, IPC_CREAT | 0600);
   info.shmaddr = image->data = static_cast<char*>(shmat(info.shmid, nullptr, 0));
