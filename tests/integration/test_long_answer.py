@@ -18,20 +18,13 @@ PARAGRAPH = ("The answer goes on with **emphasis**, `inline code` and a [link](h
              "in a paragraph long enough to wrap over many lines of the popup. ") * 12
 
 
-def long_answer(size):
-    sections, total, n = [], 0, 0
-    while total < size:
-        section = (f"## Part {n}\n\n{PARAGRAPH}\n\n{PARAGRAPH}\n\n- first point\n- second point\n\n"
-                   f"```python\nprint({n})\n```\n\n{PARAGRAPH}\n\n")
-        sections.append(section)
-        total += len(section)
-        n += 1
-    return "".join(sections)
-
-
-ANSWER = long_answer(20_000_000)
+# A part of the answer, as pieces; the fake sends it over and over.
+PART = (f"## Part\n\n{PARAGRAPH}\n\n{PARAGRAPH}\n\n- first point\n- second point\n\n"
+        f"```python\nprint(1)\n```\n\n{PARAGRAPH}\n\n")
 PIECE = 4096
-PIECES = [ANSWER[i:i + PIECE] for i in range(0, len(ANSWER), PIECE)]
+PART_PIECES = [PART[i:i + PIECE] for i in range(0, len(PART), PIECE)]
+REPEAT = 20_000_000 // len(PART) + 1
+ANSWER_LENGTH = REPEAT * len(PART)
 # Pieces of the first answer go out this far apart, so that it streams for well over a minute.
 PACED_MS = 20
 STARTED = r'\[Popup\] Render state: \{"content":"[^"]'
@@ -54,7 +47,7 @@ class LongAnswerTest(unittest.TestCase):
                 app.wait_for_output(r"\[AppRoot\] mounted", timeout=60)
                 app.wait_for_output(r"Registering global hotkey")
 
-                fake.set_scenario("openai", "normal", tokens=PIECES, delayMs=PACED_MS)
+                fake.set_scenario("openai", "normal", tokens=PART_PIECES, repeat=REPEAT, delayMs=PACED_MS)
                 mark = self.ask(desktop, app, "Tell me everything")
                 app.wait_for_output(STARTED, timeout=120, start=mark)
                 popup = app.wait_for_window("^Ovra Response$", timeout=60)
@@ -63,7 +56,7 @@ class LongAnswerTest(unittest.TestCase):
                 card, _ = hotkey_opens(desktop, app, "Ovra Input")
                 wait_until(lambda: desktop.active_window() == card, what="the input card focused")
                 answer = fake.wait_for(lambda r: r["provider"] == "openai")
-                self.assertLess(len(answer.get("tokenSentAt") or []), len(PIECES),
+                self.assertLess(len(answer.get("tokenSentAt") or []), REPEAT * len(PART_PIECES),
                                 "the answer had ended before the card opened")
                 desktop.key("Escape")
                 desktop.wait_for_window_gone(card)
@@ -71,12 +64,12 @@ class LongAnswerTest(unittest.TestCase):
 
                 # The whole answer at once (the new question ends the first answer): the popup shows it
                 # to its last character.
-                fake.set_scenario("openai", "normal", tokens=PIECES)
+                fake.set_scenario("openai", "normal", tokens=PART_PIECES, repeat=REPEAT)
                 time.sleep(HOTKEY_REPEAT_GAP)
                 mark = self.ask(desktop, app, "Once more, all of it")
                 shown = app.wait_for_output(r"\[Popup\] Answer shown to its end: \d+ characters", timeout=800,
                                             start=mark)
-                self.assertEqual(shown.split("end: ", 1)[1], f"{len(ANSWER)} characters")
+                self.assertEqual(shown.split("end: ", 1)[1], f"{ANSWER_LENGTH} characters")
                 self.assertTrue(app.wait_for_window("^Ovra Response$", timeout=30))
 
 
