@@ -11,6 +11,8 @@ animation. Screen figures come from ovra_bench_probe: first paint is the first f
 window's area differs from the background, settled the frame from which on it stays within 0.5 %
 of its final look. Each figure is printed with its ratio to each WebKit reference.
 
+The answer path's figures (scripts/bench_answers.py) follow, each beside a reference of its own.
+
 --answer-every N answers a question in Ovra after every Nth card cycle (the references have no
 answers), so the memory growth over the cycles includes the spinner and popup windows.
 """
@@ -26,6 +28,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "integration"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "fakes"))
 
+from bench_answers import answer_costs, hotkey_while_streaming, question_to_request  # noqa: E402
 from bench_app import ask, cpu_seconds, descendants, p95, pss_kib  # noqa: E402
 from fake_providers import FakeProviders  # noqa: E402
 from harness import App, Desktop, wait_until  # noqa: E402
@@ -216,6 +219,13 @@ def report(programs):
               f"{against(w):>11}  {against(a):>13}  {against_gtk:>8}")
 
 
+def answer_path(desktop, tools, fake, ovra, args):
+    print("answer path (Ovra beside the request and answer references):")
+    question_to_request(desktop, tools, fake, ovra, POINTER, args.questions)
+    answer_costs(desktop, tools, fake, ovra, POINTER, args.answers)
+    hotkey_while_streaming(desktop, fake, ovra, POINTER, args.answers)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--starts", type=int, default=3)
@@ -224,6 +234,9 @@ def main():
     parser.add_argument("--paced", type=int, default=300)
     parser.add_argument("--idle", type=float, default=5.0, help="seconds of each idle CPU figure")
     parser.add_argument("--answer-every", type=int, default=0)
+    parser.add_argument("--questions", type=int, default=6, help="questions of each program to the request")
+    parser.add_argument("--answers", type=int, default=2, help="answers of each program per answer figure")
+    parser.add_argument("--answer-path-only", action="store_true", help="only the answer path's figures")
     args = parser.parse_args()
     binary = os.environ.get("OVRA_BIN") or os.path.join(ROOT, "build-test", "ovra")
     tools = os.environ.get("OVRA_BENCH_TOOLS") or os.path.dirname(binary)
@@ -240,6 +253,15 @@ def main():
     with FakeProviders(18790) as fake, Desktop(size=SCREEN, compositor=True) as desktop:
         write_config(desktop, "openai")
         try:
+            if args.answer_path_only:
+                ovra.start(desktop)
+                ovra.wait_ready()
+                ovra.app.wait_for_output(r"\[AppRoot\] mounted", timeout=60)
+                hide_main(desktop, ovra)
+                # As after the cards above: the spares are built and the machine is quiet.
+                time.sleep(3)
+                answer_path(desktop, tools, fake, ovra, args)
+                return
             for round_number in range(args.starts):
                 for program in (ovra, webkit):
                     program.stop()
@@ -290,6 +312,8 @@ def main():
             # Node's server closes a connection left idle for 5 s, as a provider closes one idle longer.
             print(f"  connections to the provider for {len(answers)} questions: "
                   f"{len({r['clientPort'] for r in answers})}")
+
+            answer_path(desktop, tools, fake, ovra, args)
         finally:
             for program in programs:
                 program.stop()

@@ -7,7 +7,7 @@
         fake.wait_for(lambda r: r["provider"] == "openai" and r["finished"])
 
 Scenarios: "normal", "slow", "stall", "empty", "401", "429", "500", "500-midstream", or keyword
-options (kind, tokens, delayMs, status, retryAfter, retryAfterMs, message, afterTokens).
+options (kind, tokens, repeat, delayMs, status, retryAfter, retryAfterMs, message, afterTokens).
 Standard library only; needs node on PATH.
 """
 

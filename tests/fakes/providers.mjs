@@ -26,7 +26,8 @@ export const READY_LINE = "FAKE PROVIDERS READY";
 const SLOW_DELAY_MS = 150;
 
 // A scenario by name ("normal", "slow", "stall", "empty", "401", "429", "500", "500-midstream")
-// or as an object {kind, tokens, delayMs, status, retryAfter, retryAfterMs, message, afterTokens}.
+// or as an object {kind, tokens, repeat, delayMs, status, retryAfter, retryAfterMs, message, afterTokens};
+// `repeat` sends the tokens that many times over, so that a long answer need not cross as a long list.
 export function normalizeScenario(scenario) {
   const given = typeof scenario === "string" ? { kind: scenario } : { ...scenario };
   const named = /^(\d{3})(-midstream)?$/.exec(given.kind ?? "");
@@ -40,7 +41,7 @@ export function normalizeScenario(scenario) {
   }
   return {
     kind,
-    tokens: given.tokens ?? DEFAULT_TOKENS,
+    tokens: Array.from({ length: given.repeat ?? 1 }, () => given.tokens ?? DEFAULT_TOKENS).flat(),
     delayMs: given.delayMs ?? (kind === "slow" ? SLOW_DELAY_MS : 0),
     status: given.status ?? 500,
     retryAfter: given.retryAfter,
@@ -226,8 +227,12 @@ export class FakeProviders {
 
     const count = { normal: Infinity, slow: Infinity, empty: 0 }[scenario.kind] ?? scenario.afterTokens;
     const tokens = scenario.tokens.slice(0, count);
+    // Piece n is due delayMs * n after the first, so a delay below the timers' one millisecond still
+    // gives its rate: the pieces already due go out together.
+    const first = performance.now();
     for (const [index, token] of tokens.entries()) {
-      if (index > 0 && scenario.delayMs > 0) await pause(scenario.delayMs);
+      const wait = first + index * scenario.delayMs - performance.now();
+      if (index > 0 && wait > 0) await pause(wait);
       if (res.destroyed) return;
       wire.token(sse, token, index, state);
       // When each piece left, on the clock of the bench's time.monotonic() (CLOCK_MONOTONIC).

@@ -208,6 +208,38 @@ describe("popup stream", () => {
     }
   }, 30_000);
 
+  it("streams a 40 KB answer at 2,000 pieces per second to its end, rendering once per frame", async () => {
+    // Sections as a model writes them, each with a heading, a list, a fenced block and a table. The
+    // test DOM takes up to seconds a frame on a loaded machine: the megabyte answers are the
+    // integration test's and the bench's.
+    let answer = "";
+    for (let n = 0; answer.length < 40_000; n++) {
+      answer += `## Step ${n}\n\nSome **bold** text and \`code\` for part ${n}.\n\n- one\n- two\n\n\`\`\`js\nlet x = ${n};\n\nx++;\n\`\`\`\n\n| k | v |\n|---|---|\n| ${n} | ${n * 2} |\n\n`;
+    }
+    const sections = answer.split("## Step ").length - 1;
+    await open();
+    vi.mocked(console.log).mockClear();
+    // 2,000 pieces a second come as about 34 per frame at 60 frames a second.
+    const all = pieces(answer, 800);
+    let frames = 0;
+    for (let first = 0; first < all.length; first += 34) {
+      act(() => all.slice(first, first + 34).forEach((token) => host.send("stream-token", { token })));
+      await nextFrame();
+      frames++;
+    }
+    deliver(host, "stream-complete", {});
+    await nextFrame();
+    expect(renders()).toBe(frames + 1);
+    expect(screen.queryByTestId("streaming-dot")).toBeNull();
+    const shown = text();
+    expect(shown.querySelectorAll("h2")).toHaveLength(sections);
+    expect(shown.querySelectorAll("table")).toHaveLength(sections);
+    expect(shown.querySelectorAll("pre")).toHaveLength(sections);
+    expect(shown.querySelector("h2:last-of-type")).toHaveTextContent(`Step ${sections - 1}`);
+    expect(shown.textContent).toBe(new DOMParser().parseFromString(whole(answer), "text/html").body.textContent);
+    expect(console.log).toHaveBeenCalledWith(`[Popup] Answer shown to its end: ${answer.length} characters`);
+  }, 300_000);
+
   it("ends the stream with the frame of its last pieces", async () => {
     await open({ tokens: ["First"] });
     deliver(host, "stream-token", { token: " and last" });

@@ -88,6 +88,11 @@ export function PopupApp() {
     };
   }, []);
 
+  // After the commit that shows the end: the whole answer is in the page by then.
+  useEffect(() => {
+    if (!isStreaming) console.log(`[Popup] Answer shown to its end: ${received.current.length} characters`);
+  }, [isStreaming]);
+
   useFocusHook(focusCard);
   useKeptFocus(focusCard, [150]);
 

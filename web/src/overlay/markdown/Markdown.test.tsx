@@ -113,7 +113,7 @@ describe("streaming", () => {
     expect(rendered.filter((block) => block.startsWith("Second"))).toEqual(["Second", "Second grows", "Second grows\n\n"]);
   });
 
-  it("streams a 3,000-piece answer with tables and code, each finished block rendered once", async () => {
+  it("streams a 3,000-piece answer with tables and code, finished blocks parsed once more at most", async () => {
     const section = (n: number) =>
       `## Part ${n}\n\nSome **text** for part ${n}.\n\n| k | v |\n|---|---|\n| ${n} | ${n * 2} |\n\n\`\`\`js\nlet x = ${n};\n\nx++;\n\`\`\`\n\n`;
     let answer = "";
@@ -137,13 +137,21 @@ describe("streaming", () => {
     }
     expect(container.innerHTML).toBe(whole(answer));
     expect(container.querySelectorAll("table")).toHaveLength(answer.split("| k | v |").length - 1);
-    const counts = new Map<string, number>();
-    for (const block of rendered) counts.set(block, (counts.get(block) ?? 0) + 1);
-    // Some blocks repeat (the same text twice) and are then rendered once per place.
-    for (const block of new Set(finished.slice(0, -1))) {
-      expect(counts.get(block)).toBe(finished.filter((other) => other === block).length);
-    }
-    // Besides its own growth, each render draws only the open block and the one it just finished.
-    expect(rendered.length).toBeLessThanOrEqual(finished.length + 2 * renders);
+    // Each render parses the blocks finished since the last one as one run, and the two open blocks.
+    expect(rendered.length).toBeLessThanOrEqual(3 * renders);
+    // Finished text goes into one run once: besides that, a render parses no more than its open
+    // blocks, never the answer so far.
+    const longest = Math.max(...finished.map((block) => block.length));
+    const parsed = rendered.reduce((sum, block) => sum + block.length, 0);
+    expect(parsed).toBeLessThanOrEqual(answer.length + renders * 2 * (longest + 25 * 4));
   }, PREFIXES_TIMEOUT_MS);
+
+  it("starts its runs anew when a definition joins the text into one block", () => {
+    const head = "One.\n\nTwo.\n\nThree.\n\nFour.\n\n";
+    const { container, rerender } = render(<StreamingMarkdown text={head} theme="dark" />);
+    for (const text of [`${head}A [link][r].\n\n`, `${head}A [link][r].\n\n[r]: https://example.com\n`, "Other text."]) {
+      rerender(<StreamingMarkdown text={text} theme="dark" />);
+      expect(container.innerHTML, JSON.stringify(text)).toBe(whole(text));
+    }
+  });
 });

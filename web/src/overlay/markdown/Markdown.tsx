@@ -46,14 +46,33 @@ const BlockGroup = memo(function BlockGroup({ blocks, first, theme }: GroupProps
   ));
 }, sameGroup);
 
+// The final blocks that came since the last render are joined into one run and parsed together:
+// however many blocks a burst of pieces finishes, a render parses one run and the open blocks.
+interface Runs {
+  split: BlockSplit | undefined;
+  runs: string[];
+  /** How many blocks of the split the runs hold. */
+  covered: number;
+}
+
+function nextRuns(text: string, last: Runs): Runs {
+  const split = splitBlocks(text, last.split);
+  // A text that does not extend the last one, or a definition that joins it whole, starts anew.
+  const runs = split.kept >= last.covered ? last.runs : [];
+  const covered = split.kept >= last.covered ? last.covered : 0;
+  if (split.final <= covered) return { split, runs, covered };
+  return { split, runs: [...runs, split.blocks.slice(covered, split.final).join("")], covered: split.final };
+}
+
 /** The same output as `MarkdownBlock` on the whole text, rendered block by block. */
 export function StreamingMarkdown({ text, theme }: MarkdownProps) {
-  const last = useRef<BlockSplit | undefined>(undefined);
+  const last = useRef<Runs>({ split: undefined, runs: [], covered: 0 });
   const groups = useMemo(() => {
-    last.current = splitBlocks(text, last.current);
-    const { blocks } = last.current;
+    last.current = nextRuns(text, last.current);
+    const { split, runs, covered } = last.current;
+    const items = runs.concat(split!.blocks.slice(covered));
     const out: string[][] = [];
-    for (let first = 0; first < blocks.length; first += GROUP_SIZE) out.push(blocks.slice(first, first + GROUP_SIZE));
+    for (let first = 0; first < items.length; first += GROUP_SIZE) out.push(items.slice(first, first + GROUP_SIZE));
     return out;
   }, [text]);
   return groups.map((blocks, index) => (

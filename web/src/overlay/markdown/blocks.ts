@@ -10,6 +10,10 @@ export interface BlockSplit {
   blocks: readonly string[];
   /** The text holds a definition, so it and every text that extends it stay one block. */
   whole: boolean;
+  /** Leading blocks that a text extending this one keeps as they are, unless a definition comes. */
+  final: number;
+  /** Leading blocks taken unchanged from the split this one was made from. */
+  kept: number;
 }
 
 // Link reference and footnote definitions reach across the whole document, from inside block quotes
@@ -68,6 +72,11 @@ function* lines(text: string): Generator<{ line: string; start: number }> {
   yield { line: text.slice(start), start };
 }
 
+// A block of its own characters. A slice would share the buffer of the whole text it was cut from:
+// the blocks kept over a long answer would then keep a copy of the answer alive for each render
+// that cut one. Concatenation makes a rope, which the slice flattens into a buffer of its own.
+const own = (block: string) => ` ${block}`.slice(1);
+
 /** The blocks of `text`, or none when it holds a definition. */
 function scan(text: string): string[] | null {
   const blocks: string[] = [];
@@ -91,7 +100,7 @@ function scan(text: string): string[] | null {
       continue;
     }
     if (afterBlank && !canContinue(line)) {
-      blocks.push(text.slice(start, lineStart));
+      blocks.push(own(text.slice(start, lineStart)));
       start = lineStart;
     }
     afterBlank = false;
@@ -100,18 +109,28 @@ function scan(text: string): string[] | null {
     inCode = open?.kind === "fence" && !line.startsWith(" ") && !htmlSinceBlank;
     htmlSinceBlank ||= HTML_START.test(line);
   }
-  blocks.push(text.slice(start));
+  blocks.push(own(text.slice(start)));
   return blocks;
 }
 
 // Not startsWith, which walks a text built piece by piece (a rope) one character at a time.
 const extendsText = (text: string, prefix: string) => text.length >= prefix.length && text.slice(0, prefix.length) === prefix;
 
-const whole = (text: string): BlockSplit => ({ text, blocks: [text], whole: true });
+const whole = (text: string): BlockSplit => ({ text, blocks: [text], whole: true, final: 0, kept: 0 });
+
+// A later text rescans the last two blocks (a definition may yet come and join them all): the
+// blocks before them stay as they are.
+const split = (text: string, blocks: readonly string[], kept: number): BlockSplit => ({
+  text,
+  blocks,
+  whole: false,
+  final: Math.max(0, blocks.length - 2),
+  kept,
+});
 
 function fresh(text: string): BlockSplit {
   const blocks = scan(text);
-  return blocks ? { text, blocks, whole: false } : whole(text);
+  return blocks ? split(text, blocks, 0) : whole(text);
 }
 
 /**
@@ -126,5 +145,5 @@ export function splitBlocks(text: string, previous?: BlockSplit): BlockSplit {
   if (blocks.length < 3) return fresh(text);
   const offset = previous.text.length - blocks[blocks.length - 1].length - blocks[blocks.length - 2].length;
   const tail = scan(text.slice(offset));
-  return tail ? { text, blocks: blocks.slice(0, -2).concat(tail), whole: false } : whole(text);
+  return tail ? split(text, blocks.slice(0, -2).concat(tail), previous.final) : whole(text);
 }

@@ -1,0 +1,87 @@
+"""A 20 MB answer with the real executable: the popup shows it to its end, and the Ask hotkey is to
+open a card while such an answer streams. The fake provider speaks OpenAI's real streaming format."""
+
+import os
+import sys
+import unittest
+
+from ask_settings import PROVIDER_PORT, hotkey_opens, write_config
+from harness import App, Desktop, wait_until
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fakes"))
+from fake_providers import FakeProviders  # noqa: E402
+
+# Long paragraphs, now and then a heading, a list or a fenced block, as a long answer is written.
+PARAGRAPH = ("The answer goes on with **emphasis**, `inline code` and a [link](https://example.com/more) "
+             "in a paragraph long enough to wrap over many lines of the popup. ") * 12
+
+
+# A part of the answer, as pieces; the fake sends it over and over.
+PART = (f"## Part\n\n{PARAGRAPH}\n\n{PARAGRAPH}\n\n- first point\n- second point\n\n"
+        f"```python\nprint(1)\n```\n\n{PARAGRAPH}\n\n")
+PIECE = 4096
+PART_PIECES = [PART[i:i + PIECE] for i in range(0, len(PART), PIECE)]
+REPEAT = 20_000_000 // len(PART) + 1
+ANSWER_LENGTH = REPEAT * len(PART)
+# Pieces of the first answer go out this far apart, so that it streams for well over a minute.
+PACED_MS = 20
+STARTED = r'\[Popup\] Render state: \{"content":"[^"]'
+
+
+class LongAnswerTest(unittest.TestCase):
+    def ask(self, desktop, app, question):
+        card, mark = hotkey_opens(desktop, app, "Ovra Input")
+        wait_until(lambda: desktop.active_window() == card, what="the input card focused")
+        wait_until(lambda: any("Config parsed successfully" in line for line in app.lines(start=mark)),
+                   what="the input card's page to load")
+        desktop.type(question)
+        desktop.key("Return")
+        return mark
+
+    def resident(self, fake, desktop):
+        write_config(desktop, "openai")
+        app = App(desktop).start()
+        app.wait_for_output(r"\[AppRoot\] mounted", timeout=60)
+        app.wait_for_output(r"Registering global hotkey")
+        return app
+
+    # Known to fail: at this rate the popup keeps the shared web process so busy that the main page
+    # does not take the hotkey while the answer streams.
+    @unittest.expectedFailure
+    def test_the_hotkey_opens_a_card_while_a_long_answer_streams(self):
+        with FakeProviders(PROVIDER_PORT) as fake, Desktop(size=(1280, 1024), compositor=True) as desktop:
+            app = self.resident(fake, desktop)
+            try:
+                fake.set_scenario("openai", "normal", tokens=PART_PIECES, repeat=REPEAT, delayMs=PACED_MS)
+                mark = self.ask(desktop, app, "Tell me everything")
+                app.wait_for_output(STARTED, timeout=120, start=mark)
+                popup = app.wait_for_window("^Ovra Response$", timeout=60)
+                wait_until(lambda: desktop.active_window() == popup, what="the popup focused")
+                # The hotkey over a streaming answer closes its popup and opens the card.
+                card, _ = hotkey_opens(desktop, app, "Ovra Input")
+                wait_until(lambda: desktop.active_window() == card, what="the input card focused")
+                answer = fake.wait_for(lambda r: r["provider"] == "openai")
+                self.assertLess(len(answer.get("tokenSentAt") or []), REPEAT * len(PART_PIECES),
+                                "the answer had ended before the card opened")
+            finally:
+                app.stop()
+
+    # Known to fail: sent at once, the answer ends in the popup's error line (71 characters shown)
+    # after about two minutes, not in its text.
+    @unittest.expectedFailure
+    def test_the_popup_shows_a_20_mb_answer_to_its_end(self):
+        with FakeProviders(PROVIDER_PORT) as fake, Desktop(size=(1280, 1024), compositor=True) as desktop:
+            app = self.resident(fake, desktop)
+            try:
+                fake.set_scenario("openai", "normal", tokens=PART_PIECES, repeat=REPEAT)
+                mark = self.ask(desktop, app, "All of it")
+                shown = app.wait_for_output(r"\[Popup\] Answer shown to its end: \d+ characters", timeout=800,
+                                            start=mark)
+                self.assertEqual(shown.split("end: ", 1)[1], f"{ANSWER_LENGTH} characters")
+                self.assertTrue(app.wait_for_window("^Ovra Response$", timeout=30))
+            finally:
+                app.stop()
+
+
+if __name__ == "__main__":
+    unittest.main()
