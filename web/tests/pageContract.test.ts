@@ -33,7 +33,8 @@ function importedFolders(folder: string): Array<[string, string]> {
 
 function crossings(folder: string, allowed: readonly string[]): string[] {
   return importedFolders(folder)
-    .filter(([, target]) => target !== folder && !allowed.includes(target))
+    // Files outside the page sources (the build's hosts file, read for its keys' type) are data, not a layer.
+    .filter(([, target]) => target !== folder && target !== '..' && !allowed.includes(target))
     .map(([file, target]) => `${file} imports ${target}/`);
 }
 
