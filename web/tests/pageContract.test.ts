@@ -33,8 +33,8 @@ function importedFolders(folder: string): Array<[string, string]> {
 
 function crossings(folder: string, allowed: readonly string[]): string[] {
   return importedFolders(folder)
-    // Files outside src/ (the build's own scripts, such as the hosts reader) are no layer of the pages.
-    .filter(([, target]) => target !== '..' && target !== folder && !allowed.includes(target))
+    // Files outside the page sources (the build's hosts file, read for its keys' type) are data, not a layer.
+    .filter(([, target]) => target !== folder && target !== '..' && !allowed.includes(target))
     .map(([file, target]) => `${file} imports ${target}/`);
 }
 
