@@ -43,6 +43,8 @@ struct ShellContext {
   std::vector<std::string> page_scripts;
   // WebKit's generated microphone and camera stand in for the real devices.
   bool mock_capture_devices = false;
+  // Says on stderr how many web views are alive whenever the number changes (the test build).
+  bool count_live_views = false;
 };
 
 }  // namespace ovra::shell

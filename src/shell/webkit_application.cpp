@@ -250,6 +250,7 @@ std::unique_ptr<WebKitWindow> WebKitApplication::make_window(const WindowOptions
   };
   hooks.web_process_ended = [this](WebKitWindow& window, std::string_view why) { web_process_ended(window, why); };
   auto window = std::make_unique<WebKitWindow>(options, setup, std::move(hooks));
+  if (context_.count_live_views) live_views_.track(window->view());
   if (!first_view_) first_view_ = retain(window->view());
   return window;
 }

@@ -14,6 +14,7 @@
 #include "shell/application.hpp"
 #include "shell/event_hub.hpp"
 #include "shell/gobject_ptr.hpp"
+#include "shell/live_views.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/network_process_watch.hpp"
 #include "shell/reload_backoff.hpp"
@@ -83,6 +84,7 @@ class WebKitApplication final : public Application {
   GObjectPtr<WebKitSettings> settings_;
   GObjectPtr<WebKitWebsitePolicies> policies_;
   GObjectPtr<WebKitWebView> first_view_;  // every later view is related to it
+  LiveViews live_views_;
   std::map<std::string, std::unique_ptr<WebKitWindow>, std::less<>> windows_;
   std::map<std::string, std::unique_ptr<WebKitWindow>, std::less<>> spares_;  // by the label they will carry
   // From a web process's end until the reloaded main page calls the host: spares asked for meanwhile
