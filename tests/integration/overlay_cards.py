@@ -58,10 +58,10 @@ def right_edges(image, darkest=6):
     return edges
 
 
-def resident(desktop):
+def resident(desktop, **app_options):
     """Ovra with stored settings, to be entered: ready once its main page and hotkey are."""
     write_config(desktop, "openai")
-    return App(desktop)
+    return App(desktop, **app_options)
 
 
 class OverlayCase(unittest.TestCase):
