@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -132,6 +133,7 @@ WebKitApplication::~WebKitApplication() {
   if (reload_timer_) g_source_remove(reload_timer_);
   spares_.clear();
   windows_.clear();
+  closing_.clear();
 }
 
 void WebKitApplication::set_up_services() {
@@ -243,6 +245,7 @@ std::unique_ptr<WebKitWindow> WebKitApplication::make_window(const WindowOptions
   setup.page_uri = std::string(app_origin) + "/" + options.url;
   setup.spare = spare;
   WebKitWindow::Hooks hooks;
+  hooks.closed = [this](WebKitWindow& window) { set_aside(window); };
   hooks.destroyed = [this](WebKitWindow& window) { forget(window); };
   // A spare's listeners are none of the label's: only the window under the label drops them.
   hooks.page_committed = [this](WebKitWindow& window) {
@@ -255,16 +258,23 @@ std::unique_ptr<WebKitWindow> WebKitApplication::make_window(const WindowOptions
   return window;
 }
 
-void WebKitApplication::forget(WebKitWindow& window) {
+void WebKitApplication::set_aside(WebKitWindow& window) {
   for (auto* registry : {&windows_, &spares_}) {
     auto it = registry->find(window.label());
     if (it == registry->end() || it->second.get() != &window) continue;
     if (registry == &windows_) events_.forget_window(window.label());
-    // The window object is still on the stack of its own destroy signal: free it afterwards.
-    auto owned = std::make_shared<std::unique_ptr<WebKitWindow>>(std::move(registry->extract(it).mapped()));
-    run_on_main([owned] {});
+    closing_.push_back(std::move(registry->extract(it).mapped()));
     return;
   }
+}
+
+void WebKitApplication::forget(WebKitWindow& window) {
+  auto it = std::ranges::find(closing_, &window, &std::unique_ptr<WebKitWindow>::get);
+  if (it == closing_.end()) return;
+  // The window object is still on the stack of its own destroy signal: free it afterwards.
+  auto owned = std::make_shared<std::unique_ptr<WebKitWindow>>(std::move(*it));
+  closing_.erase(it);
+  run_on_main([owned] {});
 }
 
 WebKitWindow* WebKitApplication::main_window() const {

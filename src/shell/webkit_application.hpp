@@ -60,6 +60,8 @@ class WebKitApplication final : public Application {
   void handle_asset(WebKitURISchemeRequest* request);
   WebKitWindow* window_of_view(WebKitWebView* view) const;
   std::unique_ptr<WebKitWindow> make_window(const WindowOptions& options, bool spare);
+  // Takes a closed window out of its registry; it is kept until its GTK window is gone.
+  void set_aside(WebKitWindow& window);
   void forget(WebKitWindow& window);
   std::string bootstrap_script(const std::string& label, bool spare) const;
   WebKitWindow* main_window() const;
@@ -87,6 +89,7 @@ class WebKitApplication final : public Application {
   LiveViews live_views_;
   std::map<std::string, std::unique_ptr<WebKitWindow>, std::less<>> windows_;
   std::map<std::string, std::unique_ptr<WebKitWindow>, std::less<>> spares_;  // by the label they will carry
+  std::vector<std::unique_ptr<WebKitWindow>> closing_;                        // closed, letting their pages go
   // From a web process's end until the reloaded main page calls the host: spares asked for meanwhile
   // are built then, in the new web process, or when one is taken.
   bool recovering_ = false;

@@ -28,6 +28,11 @@ void add_script(WebKitUserContentManager* content, const std::string& source) {
   webkit_user_script_unref(script);
 }
 
+// A closing window's page is replaced by this one before the view goes.
+constexpr char blank_page[] = "about:blank";
+// A closing window whose empty page does not come in is destroyed after this long all the same.
+constexpr guint teardown_limit_seconds = 10;
+
 // Settles the promise that a spare's page waits on before it renders anything.
 constexpr std::string_view shown_script = "window.__OVRA_INTERNALS__&&window.__OVRA_INTERNALS__.shown()";
 
@@ -133,6 +138,7 @@ WebKitWindow::WebKitWindow(const WindowOptions& options, const WebViewSetup& set
 
 WebKitWindow::~WebKitWindow() {
   g_signal_handlers_disconnect_by_data(content_.get(), this);
+  if (teardown_source_) g_source_remove(teardown_source_);
   if (!destroyed_) {
     g_signal_handlers_disconnect_by_data(window_, this);
     g_signal_handlers_disconnect_by_data(view_, this);
@@ -150,7 +156,15 @@ void WebKitWindow::focus() {
 void WebKitWindow::unminimize() { gtk_window_deiconify(GTK_WINDOW(window_)); }
 void WebKitWindow::minimize() { gtk_window_iconify(GTK_WINDOW(window_)); }
 void WebKitWindow::close() {
-  if (!destroyed_) gtk_widget_destroy(window_);
+  if (destroyed_ || std::exchange(closing_, true)) return;
+  gtk_widget_hide(window_);
+  announce_closed();
+  if (page_ended_) return tear_down_soon();
+  // A view destroyed while its page still runs can take the shared web process down with it
+  // (WebKitGTK 2.54), and every page with it: its page is first replaced by an empty one, and the
+  // view goes once that is in.
+  webkit_web_view_load_uri(view_, blank_page);
+  teardown_source_ = g_timeout_add_seconds(teardown_limit_seconds, &WebKitWindow::on_teardown_due, this);
 }
 void WebKitWindow::move(int x, int y) { gtk_window_move(GTK_WINDOW(window_), x, y); }
 void WebKitWindow::set_startup_id(const std::string& token) {
@@ -192,27 +206,52 @@ void WebKitWindow::reload() {
 
 gboolean WebKitWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   auto* window = static_cast<WebKitWindow*>(self);
-  return guard_callback("close handler of " + window->label_ + " failed", FALSE, [&]() -> gboolean {
-    return window->close_request_ && window->close_request_() ? TRUE : FALSE;
-  });
+  const bool kept = guard_callback("close handler of " + window->label_ + " failed", false,
+                                   [&] { return window->close_request_ && window->close_request_(); });
+  // Closed as close() closes, not destroyed by GTK at once.
+  if (!kept) window->close();
+  return TRUE;
 }
 
 void WebKitWindow::on_destroy(GtkWidget*, gpointer self) {
   auto* window = static_cast<WebKitWindow*>(self);
   window->destroyed_ = true;
+  if (!std::exchange(window->closing_, true)) window->announce_closed();
   guard_callback("forgetting a destroyed window", [&] {
-    run_jobs(std::exchange(window->destroyed_jobs_, {}), window->label_);
     if (window->hooks_.destroyed) window->hooks_.destroyed(*window);
   });
 }
 
+void WebKitWindow::announce_closed() {
+  guard_callback("forgetting a closed window", [&] {
+    run_jobs(std::exchange(destroyed_jobs_, {}), label_);
+    if (hooks_.closed) hooks_.closed(*this);
+  });
+}
+
+// Destroyed from the main loop, never inside one of the view's own signals.
+void WebKitWindow::tear_down_soon() {
+  if (teardown_source_) g_source_remove(teardown_source_);
+  teardown_source_ = g_idle_add(&WebKitWindow::on_teardown_due, this);
+}
+
+gboolean WebKitWindow::on_teardown_due(gpointer self) {
+  auto* window = static_cast<WebKitWindow*>(self);
+  window->teardown_source_ = 0;
+  if (!window->destroyed_) gtk_widget_destroy(window->window_);
+  return G_SOURCE_REMOVE;
+}
+
 gboolean WebKitWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                        gpointer) {
+                                        gpointer self) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-  // Pages of other origins never load in our windows; links to them go through the opener.
+  // Pages of other origins never load in our windows; links to them go through the opener. A
+  // closing window loads only the empty page that lets its page go.
+  auto* window = static_cast<WebKitWindow*>(self);
   auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri && is_app_uri(uri)) {
+  const bool allowed = uri && (window->closing_ ? g_strcmp0(uri, blank_page) == 0 : is_app_uri(uri));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && allowed) {
     webkit_policy_decision_use(decision);
   } else {
     webkit_policy_decision_ignore(decision);
@@ -234,6 +273,12 @@ gboolean WebKitWindow::on_permission(WebKitWebView* view, WebKitPermissionReques
 
 void WebKitWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   auto* window = static_cast<WebKitWindow*>(self);
+  if (window->closing_) {
+    // The end of the page load that the empty one cut short is not the empty page's.
+    if (event == WEBKIT_LOAD_COMMITTED) window->blank_committed_ = true;
+    if (event == WEBKIT_LOAD_FINISHED && window->blank_committed_) window->tear_down_soon();
+    return;
+  }
   // A page that failed, or whose parsed message never came, is shown once its load is over.
   if (event == WEBKIT_LOAD_FINISHED) window->reveal_view();
   if (event == WEBKIT_LOAD_COMMITTED && window->hooks_.page_committed) {
@@ -243,6 +288,8 @@ void WebKitWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoint
 
 void WebKitWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
   auto* window = static_cast<WebKitWindow*>(self);
+  window->page_ended_ = true;
+  if (window->closing_) return window->tear_down_soon();
   // Ended on our own request: whoever asked knows.
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || !window->hooks_.web_process_ended) return;
   const std::string_view why =

@@ -27,6 +27,10 @@ struct WebViewSetup {
 class WebKitWindow final : public Window {
  public:
   struct Hooks {
+    // The window is closed for the application (hidden, its label free); its GTK window may still
+    // stand while its page is let go.
+    std::function<void(WebKitWindow& window)> closed;
+    // The GTK window is gone: the object may be freed.
     std::function<void(WebKitWindow& window)> destroyed;
     std::function<void(WebKitWindow& window)> page_committed;
     // Its page's web process ended without being asked to; `why` says how.
@@ -75,8 +79,11 @@ class WebKitWindow final : public Window {
   static void on_page_parsed(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
   static void on_first_map(GtkWidget*, gpointer self);
   static gboolean on_map_event(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_teardown_due(gpointer self);
   void reveal_view();
   void tell_page_shown();
+  void announce_closed();
+  void tear_down_soon();
 
   std::string label_;
   WindowOptions options_;
@@ -90,6 +97,10 @@ class WebKitWindow final : public Window {
   std::vector<std::function<void()>> destroyed_jobs_;
   Hooks hooks_;
   bool destroyed_ = false;
+  bool closing_ = false;          // close() asked; the page is being let go before the window goes
+  bool blank_committed_ = false;  // the empty page that replaces a closing window's page is in
+  bool page_ended_ = false;       // its web process ended: nothing is left to let go
+  guint teardown_source_ = 0;     // destroys a closing window: its guard, or the turn after its page is let go
   bool spare_ = false;
   bool shown_ = false;  // a spare that has been shown; its page hears of it once it is parsed
 };

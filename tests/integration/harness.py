@@ -471,19 +471,27 @@ def _group_exists(group):
     return True
 
 
+# The app's line when the pages' web process ends without being asked to.
+WEB_PROCESS_ENDED = re.compile(r"^The pages' web process (crashed|exceeded its memory limit)")
+
+
 class App:
     """The built executable (OVRA_BIN, or binary=) running in a Desktop, its output collected.
 
-    App(desktop, args=(), binary=None, env=None)
+    App(desktop, args=(), binary=None, env=None, web_process_may_end=False)
+
+    The app reloads its pages when their web process ends, so a crash of that process would pass
+    unseen; unless web_process_may_end, a run that said so fails as it ends.
     """
 
-    def __init__(self, desktop, args=(), binary=None, env=None):
+    def __init__(self, desktop, args=(), binary=None, env=None, web_process_may_end=False):
         self.desktop = desktop
         self.binary = binary or os.environ.get("OVRA_BIN")
         if not self.binary:
             raise RuntimeError("OVRA_BIN is not set: run the integration tests through ctest")
         self.args = list(args)
         self.extra_env = dict(env or {})
+        self.web_process_may_end = web_process_may_end
         self.process = None
         self._lines = []
         self._arrivals = []  # time.monotonic() of each line in _lines
@@ -499,6 +507,10 @@ class App:
         if exc_type is not None:
             tail = "\n".join(f"  [{stream}] {line}" for stream, line in self._lines[-60:])
             print(f"harness: last output of {self.binary}:\n{tail}", file=sys.stderr)
+        elif not self.web_process_may_end:
+            ended = [line for line in self.lines(stream="stderr") if WEB_PROCESS_ENDED.search(line)]
+            if ended:
+                raise AssertionError(f"the pages' web process ended during the run: {ended[0]}")
         return False
 
     def start(self):

@@ -63,10 +63,10 @@ def mean_brightness(image):
     return sum(image.rgb) / max(1, len(image.rgb))
 
 
-def resident(desktop):
+def resident(desktop, **app_options):
     """Ovra with stored settings, to be entered: ready once its main page and hotkey are."""
     write_config(desktop, "openai")
-    return App(desktop)
+    return App(desktop, **app_options)
 
 
 class OverlayCase(unittest.TestCase):

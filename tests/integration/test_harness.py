@@ -1,5 +1,6 @@
 """The integration harness itself: desktop, input, pictures, clean-up and the fake server."""
 
+import contextlib
 import http.client
 import json
 import os
@@ -72,6 +73,17 @@ class DesktopTest(unittest.TestCase):
                 self.assertEqual(shell.lines("stdout"), ["ready"])
                 with self.assertRaisesRegex(TimeoutError, "exited with 3"):
                     shell.wait_for_output("never printed")
+
+            # The pages' web process ending is a failure of the run, unless the test makes it end.
+            ended = "echo \"The pages' web process crashed; loading the main window's page again\" >&2"
+            for may_end in (False, True):
+                with self.subTest(web_process_may_end=may_end):
+                    run = App(desktop, ["-c", ended], binary="sh", web_process_may_end=may_end)
+                    with contextlib.ExitStack() as outcome:
+                        if not may_end:
+                            outcome.enter_context(self.assertRaisesRegex(AssertionError, "web process ended"))
+                        with run:
+                            run.wait_for_output("web process crashed", stream="stderr")
 
     def test_private_home_and_session(self):
         with Desktop(size=(640, 480), window_manager=False) as desktop:

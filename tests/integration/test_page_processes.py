@@ -64,7 +64,7 @@ class PageProcessesTest(OverlayCase):
         return mark
 
     def test_with_the_main_window_hidden_the_hotkey_and_the_main_window_work_again(self):
-        with Desktop(size=(1280, 1024), compositor=True) as desktop, resident(desktop) as app:
+        with Desktop(size=(1280, 1024), compositor=True) as desktop, resident(desktop, web_process_may_end=True) as app:
             self.wait_until_resident(app)
             self.hide_main(desktop, app)
             self.kill_web_process_and_wait_for_the_new_page(app)
@@ -79,7 +79,7 @@ class PageProcessesTest(OverlayCase):
             self.assertEqual(len(children_named(app.pid, WEB_PROCESS)), 1)
 
     def test_a_shown_card_goes_and_the_next_hotkey_opens_a_working_card(self):
-        with Desktop(size=(1280, 1024), compositor=True) as desktop, resident(desktop) as app:
+        with Desktop(size=(1280, 1024), compositor=True) as desktop, resident(desktop, web_process_may_end=True) as app:
             self.wait_until_resident(app)
             self.hide_main(desktop, app)
             card, _ = self.open_card(desktop, app)

@@ -97,7 +97,6 @@ class VoiceCase(unittest.TestCase):
                     self.assertEqual(heard["provider"], audio_provider)
                     recording = heard["fields"]["file"]
                     self.assertGreater(recording["size"], 0)
-                    # The file is named and typed by the container WebKit recorded: MP4.
                     # The file is named and typed by the container WebKit recorded, whichever it chose.
                     media_type, extensions = recorded_container(recording["head"])
                     self.assertEqual(recording["contentType"], media_type)
