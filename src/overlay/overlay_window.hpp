@@ -19,9 +19,9 @@ struct OverlayKind {
   bool takes_focus;                // foreground and focus hook after the build, refocus while following
   int close_polls;                 // 25 ms polls for an old window before the build; 0: no look
   std::string_view build_failure;  // the line printed when the build fails
-  bool opened_by_hotkey = false;   // always keeps a spare; its successor is built once it is gone
-  bool holds_escape = false;       // Escape is registered while its show's card is being built or open
-  bool forces_close = false;       // an old window that outlasts the polls is closed again, never stood beside
+  bool opened_by_hotkey;           // always keeps a spare; its successor is built once it is gone
+  bool holds_escape;               // Escape is registered while its show's card is being built or open
+  bool forces_close;               // an old window that outlasts the polls is closed again, never stood beside
   std::string_view shown_event;    // announced before each build (also one that fails); empty: none
 };
 
@@ -33,7 +33,10 @@ inline constexpr OverlayKind input_textarea{.label = "input-textarea",
                                             .takes_focus = true,
                                             .close_polls = 20,
                                             .build_failure = "Input textarea build failed",
-                                            .opened_by_hotkey = true};
+                                            .opened_by_hotkey = true,
+                                            .holds_escape = false,
+                                            .forces_close = false,
+                                            .shown_event = ""};
 inline constexpr OverlayKind response_popup{.label = "response-popup",
                                             .page = "popup.html",
                                             .title = "Ovra Response",
@@ -42,6 +45,8 @@ inline constexpr OverlayKind response_popup{.label = "response-popup",
                                             .takes_focus = true,
                                             .close_polls = 80,
                                             .build_failure = "Window build failed",
+                                            .opened_by_hotkey = false,
+                                            .holds_escape = false,
                                             .forces_close = true,
                                             .shown_event = "response-popup-shown"};
 inline constexpr OverlayKind listening_popup{.label = "listening-popup",
@@ -53,7 +58,9 @@ inline constexpr OverlayKind listening_popup{.label = "listening-popup",
                                              .close_polls = 20,
                                              .build_failure = "Listening popup build failed",
                                              .opened_by_hotkey = true,
-                                             .holds_escape = true};
+                                             .holds_escape = true,
+                                             .forces_close = false,
+                                             .shown_event = ""};
 // Wide enough for its error box to be read whole; clicks pass through wherever it draws nothing.
 inline constexpr OverlayKind loading_spinner{.label = "loading-spinner",
                                              .page = "loading.html",
@@ -62,7 +69,11 @@ inline constexpr OverlayKind loading_spinner{.label = "loading-spinner",
                                              .height = 120,
                                              .takes_focus = false,
                                              .close_polls = 0,
-                                             .build_failure = "Loading spinner build failed"};
+                                             .build_failure = "Loading spinner build failed",
+                                             .opened_by_hotkey = false,
+                                             .holds_escape = false,
+                                             .forces_close = false,
+                                             .shown_event = ""};
 
 // Every overlay, in the order their spares are built: the hotkey cards first.
 inline constexpr const OverlayKind* overlay_kinds[] = {&input_textarea, &listening_popup, &loading_spinner,
