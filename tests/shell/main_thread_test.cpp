@@ -12,6 +12,8 @@ namespace ovra::shell {
 namespace {
 
 TEST(MainThreadDeathTest, AWindowCalledFromAnotherThreadAborts) {
+  // WebKit runs threads of its own: each case starts afresh rather than in a fork of them.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
   auto context = adopt(webkit_web_context_new());
   auto settings = adopt(webkit_settings_new());
