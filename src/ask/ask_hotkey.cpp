@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ask/hotkeys_payload.hpp"
+#include "platform/glib_handles.hpp"
 #include "shell/command_args.hpp"
 #include "shell/services/global_shortcut_service.hpp"
 #include "shell/services/shortcut_event.hpp"
@@ -27,10 +28,8 @@ std::string_view trim(std::string_view text) {
 std::string ask_command() {
   std::error_code error;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  gchar* quoted = g_shell_quote(error ? "ovra" : exe.c_str());
-  std::string command = std::string(quoted) + " " + std::string(shell::ask_argument);
-  g_free(quoted);
-  return command;
+  const platform::GCharPtr quoted(g_shell_quote(error ? "ovra" : exe.c_str()));
+  return std::string(quoted.get()) + " " + std::string(shell::ask_argument);
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <memory>
 #include <optional>
 
 #include "platform/file_io.hpp"
+#include "platform/glib_handles.hpp"
 #include "platform/xdg_paths.hpp"
 
 namespace ovra::ask {
@@ -46,8 +46,8 @@ Result<std::string> read_file_as_base64(std::string_view path) {
   // No link as the last component either, in case one was put there after the check.
   auto contents = platform::read_file(*resolved, true);
   if (!contents) return failure(contents.error());
-  std::unique_ptr<gchar, decltype(&g_free)> encoded(
-      g_base64_encode(reinterpret_cast<const guchar*>(contents->data()), contents->size()), &g_free);
+  const platform::GCharPtr encoded(
+      g_base64_encode(reinterpret_cast<const guchar*>(contents->data()), contents->size()));
   return std::string(encoded.get());
 }
 

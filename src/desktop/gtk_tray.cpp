@@ -11,6 +11,7 @@
 #include "desktop/status_notifier_item.hpp"
 #include "desktop/tray_menu.hpp"
 #include "shell/gobject_ptr.hpp"
+#include "shell/signal_connection.hpp"
 
 // GtkStatusIcon is deprecated in GTK 3 but is the one way to reach an XEmbed system tray.
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
@@ -118,21 +119,20 @@ class GtkTray final : public Tray {
     if (images_.empty()) return fail("Failed to create the tray icon: no application icon");
     icon_ = shell::adopt(gtk_status_icon_new_from_pixbuf(images_.front().get()));
     if (!icon_) return fail("Failed to create the tray icon");
-    g_signal_connect(icon_.get(), "button-press-event", G_CALLBACK(&GtkTray::on_button), this);
-    g_signal_connect(icon_.get(), "button-release-event", G_CALLBACK(&GtkTray::on_button), this);
-    g_signal_connect(icon_.get(), "popup-menu", G_CALLBACK(&GtkTray::on_popup_menu), this);
+    icon_signals_.push_back(shell::SignalConnection::connect<&on_button>(icon_.get(), "button-press-event", this));
+    icon_signals_.push_back(shell::SignalConnection::connect<&on_button>(icon_.get(), "button-release-event", this));
+    icon_signals_.push_back(shell::SignalConnection::connect<&on_popup_menu>(icon_.get(), "popup-menu", this));
     return {};
   }
 
   void drop_xembed_icon() {
     if (!icon_) return;
-    g_signal_handlers_disconnect_by_data(icon_.get(), this);
+    icon_signals_.clear();
     gtk_status_icon_set_visible(icon_.get(), FALSE);
     icon_.reset();
   }
 
-  static gboolean on_button(GtkStatusIcon*, GdkEventButton* event, gpointer self) {
-    auto* tray = static_cast<GtkTray*>(self);
+  static gboolean on_button(GtkStatusIcon*, GdkEventButton* event, GtkTray* tray) {
     TrayClickEvent click;
     click.kind = event->type == GDK_2BUTTON_PRESS ? TrayEventKind::double_click : TrayEventKind::click;
     click.button = event->button == 1   ? MouseButton::left
@@ -145,8 +145,7 @@ class GtkTray final : public Tray {
     return FALSE;  // the icon's own handling goes on: a right press asks for the menu
   }
 
-  static void on_popup_menu(GtkStatusIcon* icon, guint button, guint time, gpointer self) {
-    auto* tray = static_cast<GtkTray*>(self);
+  static void on_popup_menu(GtkStatusIcon* icon, guint button, guint time, GtkTray* tray) {
     gtk_menu_popup(tray->menu_.gtk_menu(), nullptr, nullptr, gtk_status_icon_position_menu, icon, button, time);
   }
 
@@ -157,6 +156,7 @@ class GtkTray final : public Tray {
   TrayMenu menu_;
   std::unique_ptr<StatusNotifierItem> item_;
   GObjectPtr<GtkStatusIcon> icon_;
+  std::vector<shell::SignalConnection> icon_signals_;
 };
 
 }  // namespace

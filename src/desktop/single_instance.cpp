@@ -21,8 +21,10 @@
 #include <utility>
 
 #include "base/callback_guard.hpp"
+#include "base/unique_fd.hpp"
 #include "build_settings.hpp"
 #include "desktop/single_instance_message.hpp"
+#include "platform/glib_handles.hpp"
 #include "platform/xdg_paths.hpp"
 
 namespace ovra::desktop {
@@ -34,48 +36,17 @@ namespace fs = std::filesystem;
 constexpr int kConnectAttempts = 20;
 constexpr std::chrono::milliseconds kConnectPause{50};
 
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  ~UniqueFd() { reset(); }
-
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-
- private:
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  int fd_ = -1;
-};
-
 // A watch on the default main context, removed with its owner.
 class FdWatch {
  public:
   FdWatch(int fd, GUnixFDSourceFunc on_ready, gpointer data)
       : source_(g_unix_fd_source_new(fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR))) {
-    g_source_set_callback(source_, G_SOURCE_FUNC(on_ready), data, nullptr);
-    g_source_attach(source_, nullptr);
-  }
-  FdWatch(const FdWatch&) = delete;
-  FdWatch& operator=(const FdWatch&) = delete;
-  ~FdWatch() {
-    g_source_destroy(source_);
-    g_source_unref(source_);
+    g_source_set_callback(source_.get(), G_SOURCE_FUNC(on_ready), data, nullptr);
+    g_source_attach(source_.get(), nullptr);
   }
 
  private:
-  GSource* source_;
+  platform::GSourcePtr source_;
 };
 
 std::string errno_text() { return std::strerror(errno); }

@@ -6,14 +6,15 @@
 #include <utility>
 
 #include "base/callback_guard.hpp"
+#include "shell/signal_connection.hpp"
 
 namespace ovra::desktop {
 namespace {
 
 using shell::GObjectPtr;
 
-void on_gtk_activate(GtkMenuItem*, gpointer item);
-void on_dbus_activate(DbusmenuMenuitem*, guint timestamp, gpointer item);
+void on_gtk_activate(GtkMenuItem*, TrayMenu::Item* item);
+void on_dbus_activate(DbusmenuMenuitem*, guint timestamp, TrayMenu::Item* item);
 
 int toggle_state(bool checked) {
   return checked ? DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED : DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED;
@@ -55,6 +56,8 @@ struct TrayMenu::Item {
   GObjectPtr<GtkMenuItem> widget;
   GObjectPtr<DbusmenuMenuitem> exported;
   std::shared_ptr<CheckMark> mark;  // check items only
+  shell::SignalConnection gtk_activated;
+  shell::SignalConnection dbus_activated;
 
   void choose() {
     guard_callback("tray callback failed", [&] {
@@ -71,15 +74,13 @@ struct TrayMenu::Exported {
 namespace {
 
 // The GTK menu turns a check item's mark over before it announces the activation.
-void on_gtk_activate(GtkMenuItem*, gpointer data) {
-  auto* item = static_cast<TrayMenu::Item*>(data);
+void on_gtk_activate(GtkMenuItem*, TrayMenu::Item* item) {
   if (item->mark) item->mark->export_mark();
   item->choose();
 }
 
 // A host's click on an exported item: a check item turns over here, as the GTK one does itself.
-void on_dbus_activate(DbusmenuMenuitem*, guint, gpointer data) {
-  auto* item = static_cast<TrayMenu::Item*>(data);
+void on_dbus_activate(DbusmenuMenuitem*, guint, TrayMenu::Item* item) {
   if (item->mark) (void)item->mark->set_checked(!item->mark->mark());
   item->choose();
 }
@@ -100,10 +101,7 @@ std::unique_ptr<TrayMenu::Item> new_item(TrayMenu* menu, std::string_view id, st
 TrayMenu::TrayMenu() = default;
 
 TrayMenu::~TrayMenu() {
-  for (auto& item : items_) {
-    g_signal_handlers_disconnect_by_data(item->widget.get(), item.get());
-    g_signal_handlers_disconnect_by_data(item->exported.get(), item.get());
-  }
+  // Each item's connections go with the item.
   if (menu_) gtk_widget_destroy(GTK_WIDGET(menu_.get()));
 }
 
@@ -131,7 +129,8 @@ void TrayMenu::build(std::function<void(const std::string& id)> chosen) {
   for (auto& item : items_) {
     gtk_menu_shell_append(GTK_MENU_SHELL(menu_.get()), GTK_WIDGET(item->widget.get()));
     gtk_widget_show(GTK_WIDGET(item->widget.get()));
-    g_signal_connect(item->widget.get(), "activate", G_CALLBACK(&on_gtk_activate), item.get());
+    item->gtk_activated =
+        shell::SignalConnection::connect<&on_gtk_activate>(item->widget.get(), "activate", item.get());
   }
 }
 
@@ -140,8 +139,8 @@ void TrayMenu::export_as(const char* path) {
   exported_->root = shell::adopt(dbusmenu_menuitem_new());
   for (auto& item : items_) {
     dbusmenu_menuitem_child_append(exported_->root.get(), item->exported.get());
-    g_signal_connect(item->exported.get(), DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, G_CALLBACK(&on_dbus_activate),
-                     item.get());
+    item->dbus_activated = shell::SignalConnection::connect<&on_dbus_activate>(
+        item->exported.get(), DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, item.get());
   }
   exported_->server = shell::adopt(dbusmenu_server_new(path));
   dbusmenu_server_set_root(exported_->server.get(), exported_->root.get());

@@ -24,7 +24,7 @@ class FollowLoop {
   bool tick() {
     shell::Window* window = same_window(app_, kind_.label, xid_);
     if (!window) {
-      if (kind_.label == listening_popup.label) drop_escape_if_current(app_, generation_);
+      if (kind_.holds_escape) drop_escape_if_current(app_, generation_);
       return false;
     }
     auto position = read_pointer();
@@ -35,9 +35,11 @@ class FollowLoop {
       if (!window->has_focus()) refocus();
     }
     // A place the X server has not seen the pointer at is stale: the window stays where it is.
-    if (position->seen && (!placed_ || placed_->x != position->x || placed_->y != position->y)) {
-      window->move(position->x + pointer_offset, position->y + pointer_offset);
-      placed_ = position;
+    if (!position->seen) return true;
+    const auto place = overlay_place(kind_, *position, {});
+    if (!placed_ || placed_->x != place.x || placed_->y != place.y) {
+      window->move(place.x, place.y);
+      placed_ = place;
     }
     return true;
   }

@@ -2,16 +2,14 @@
 
 namespace ovra::overlay {
 
-shell::WindowOptions overlay_options(const OverlayKind& kind, int x, int y) {
+shell::WindowOptions overlay_options(const OverlayKind& kind) {
   shell::WindowOptions options;
   options.label = kind.label;
   options.url = kind.page;
   options.title = kind.title;
   options.width = kind.width;
   options.height = kind.height;
-  options.x = x;
-  options.y = y;
-  options.has_position = true;
+  options.has_position = true;  // at (0, 0), out of sight until the show places it
   options.resizable = false;
   options.visible = false;
   options.transparent = true;
@@ -25,7 +23,7 @@ shell::WindowOptions overlay_options(const OverlayKind& kind, int x, int y) {
 }
 
 platform::PointerPosition overlay_place(const OverlayKind& kind, platform::PointerPosition pointer,
-                                        const std::vector<platform::MonitorArea>& monitors) {
+                                        std::span<const platform::MonitorArea> monitors) {
   if (pointer.seen || monitors.empty()) return {pointer.x + pointer_offset, pointer.y + pointer_offset, pointer.seen};
   const platform::MonitorArea* holder = &monitors.front();
   for (const auto& m : monitors) {

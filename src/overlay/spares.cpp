@@ -1,6 +1,5 @@
 #include "overlay/spares.hpp"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -16,26 +15,22 @@ using namespace std::chrono_literals;
 // the web process that draws them.
 constexpr auto after_card_entry = 400ms;
 
-constexpr const OverlayKind* hotkey_cards[] = {&input_textarea, &listening_popup};
-constexpr const OverlayKind* question_windows[] = {&loading_spinner, &response_popup};
-
-bool opened_by_hotkey(const OverlayKind& kind) {
-  return std::ranges::any_of(hotkey_cards, [&](const OverlayKind* card) { return card->label == kind.label; });
+// The hotkey cards keep theirs always; the others are only needed once a question is asked.
+void keep_spares_where(shell::AppHandle& app, bool opened_by_hotkey) {
+  for (const OverlayKind* kind : overlay_kinds) {
+    if (kind->opened_by_hotkey == opened_by_hotkey) keep_spare(app, *kind);
+  }
 }
 
 // The spinner's and the popup's spares, once `card` is mapped and past its entry: built earlier,
 // they would hold up the card's own first frames.
 void keep_spares_for_question(shell::AppHandle& app, shell::Window& card) {
-  card.when_mapped([&app] {
-    after(after_card_entry, [&app] {
-      for (const OverlayKind* kind : question_windows) keep_spare(app, *kind);
-    });
-  });
+  card.when_mapped([&app] { after(after_card_entry, [&app] { keep_spares_where(app, false); }); });
 }
 
 Result<void> build(shell::AppHandle& app, const OverlayKind& kind) {
   // Placed beside the pointer when it is taken.
-  return app.build_spare(overlay_options(kind, 0, 0));
+  return app.build_spare(overlay_options(kind));
 }
 
 }  // namespace
@@ -48,9 +43,7 @@ void keep_spare(shell::AppHandle& app, const OverlayKind& kind) {
   }
 }
 
-void keep_spares(shell::AppHandle& app) {
-  for (const OverlayKind* kind : hotkey_cards) keep_spare(app, *kind);
-}
+void keep_spares(shell::AppHandle& app) { keep_spares_where(app, true); }
 
 Result<shell::Window*> take_spare(shell::AppHandle& app, const OverlayKind& kind) {
   const std::string label(kind.label);
@@ -60,7 +53,7 @@ Result<shell::Window*> take_spare(shell::AppHandle& app, const OverlayKind& kind
   }
   shell::Window* window = app.adopt_spare(label);
   if (!window) return fail("the spare window of `" + label + "` could not be taken");
-  if (opened_by_hotkey(kind)) {
+  if (kind.opened_by_hotkey) {
     // Out of the destroy signal first: a new window is not built while another is being torn down.
     window->when_destroyed([&app, &kind] { app.run_on_main([&app, &kind] { keep_spare(app, kind); }); });
     keep_spares_for_question(app, *window);

@@ -55,16 +55,18 @@ void close_and_wait(ShowPtr show, std::function<void(bool)> then) {
 
 void last_look(const ShowPtr& show, const Then& then) {
   if (show->label_taken()) {
-    return print_error("Error: response-popup window still exists after cleanup, aborting window creation");
+    return print_error("Error: " + std::string(show->kind.label) +
+                       " window still exists after cleanup, aborting window creation");
   }
   then();
 }
 
-// The popup insists: a forced close, and no new popup while an old one stands.
-void clear_old_popup(ShowPtr show, Then then) {
+// A kind that forces the close: a second close, and no new window while an old one stands.
+void force_close_old(ShowPtr show, Then then) {
   close_and_wait(show, [show, then = std::move(then)](bool freed) {
     if (freed) return last_look(show, then);
-    print_error("Warning: response-popup window did not close gracefully, attempting force close");
+    print_error("Warning: " + std::string(show->kind.label) +
+                " window did not close gracefully, attempting force close");
     shell::Window* old = show->app.window(show->kind.label);
     if (!old) return last_look(show, then);
     old->close();
@@ -73,7 +75,7 @@ void clear_old_popup(ShowPtr show, Then then) {
 }
 
 void end_without_window(const Show& show) {
-  if (show.kind.label == listening_popup.label) drop_escape_if_current(show.app, show.generation);
+  if (show.kind.holds_escape) drop_escape_if_current(show.app, show.generation);
 }
 
 void focus_once_shown(const ShowPtr& show, shell::Window& window, const FocusBusy& focus_busy) {
@@ -91,7 +93,7 @@ void build(const ShowPtr& show) {
   shell::AppHandle& app = show->app;
   const OverlayKind& kind = show->kind;
   // Announced before the build, so also when the pointer or the build fails.
-  if (kind.label == response_popup.label) app.emit("response-popup-shown", nullptr);
+  if (!kind.shown_event.empty()) app.emit(std::string(kind.shown_event), nullptr);
 
   auto pointer = read_pointer();
   if (!pointer) {
@@ -125,8 +127,8 @@ void build(const ShowPtr& show) {
 
 void start_show_task(shell::AppHandle& app, const OverlayKind& kind, OverlayState::Generation generation) {
   auto show = std::make_shared<const Show>(Show{app, kind, generation});
-  if (kind.label == listening_popup.label) take_escape(app, generation);
-  if (kind.label == response_popup.label) return clear_old_popup(show, [show] { build(show); });
+  if (kind.holds_escape) take_escape(app, generation);
+  if (kind.forces_close) return force_close_old(show, [show] { build(show); });
   // Still taken after the polls: the build fails and says so.
   if (kind.close_polls > 0) return close_and_wait(show, [show](bool) { build(show); });
   build(show);

@@ -10,6 +10,8 @@
 #include <system_error>
 #include <utility>
 
+#include "base/unique_fd.hpp"
+
 namespace ovra::platform {
 namespace {
 
@@ -19,23 +21,6 @@ namespace fs = std::filesystem;
 constexpr int kMaxLinkHops = 40;
 constexpr std::string_view kNameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t kSuffixLength = 6;  // as mkostemp's XXXXXX
-
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&&) = delete;
-  ~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now, so that a failing close (a deferred write error) can be reported.
-  bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
-
- private:
-  int fd_;
-};
 
 // Removes a named temporary file unless it was renamed into place.
 class TemporaryFile {
@@ -72,7 +57,7 @@ bool write_all(int fd, std::string_view data) {
 // Makes the rename itself durable; the new content is in place either way.
 void sync_folder(const fs::path& folder) {
   UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.valid()) ::fsync(fd.get());
+  if (fd) ::fsync(fd.get());
 }
 
 // ".config.json." for config.json: the start of every temporary name of its saves.
@@ -113,10 +98,10 @@ struct OpenTemporary {
 Result<OpenTemporary> open_temporary(const fs::path& target) {
   const fs::path folder = target.parent_path();
   OpenTemporary temporary{UniqueFd(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)), {}};
-  if (temporary.fd.valid()) return temporary;
+  if (temporary.fd) return temporary;
   std::string pattern = (folder / (temporary_prefix(target) + std::string(kSuffixLength, 'X'))).string();
   OpenTemporary named{UniqueFd(::mkostemp(pattern.data(), O_CLOEXEC)), {}};
-  if (!named.fd.valid()) return last_error();
+  if (!named.fd) return last_error();
   named.named.emplace(pattern);
   return named;
 }
@@ -127,7 +112,7 @@ std::string error_text(int error) { return std::generic_category().message(error
 
 Result<std::string> read_file(const std::filesystem::path& path, bool no_follow) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | (no_follow ? O_NOFOLLOW : 0)));
-  if (!fd.valid()) return last_error();
+  if (!fd) return last_error();
   std::string contents;
   char buffer[64 * 1024];
   while (true) {
@@ -181,7 +166,7 @@ Result<void> replace_file_atomically(const std::filesystem::path& path, std::str
     if (!name) return Error{name.error()};
     temporary->named.emplace(std::move(*name));
   }
-  if (!temporary->fd.close()) return last_error();
+  if (!close_reporting(temporary->fd)) return last_error();
   // A link keeps the old file whole at every moment; a file that is not ours to link is moved.
   if (keep_previous_as && ::link(target->c_str(), keep_previous_as->c_str()) != 0 && errno != EEXIST &&
       ::rename(target->c_str(), keep_previous_as->c_str()) != 0)

@@ -3,14 +3,10 @@
 #include <optional>
 
 #include "base/callback_guard.hpp"
+#include "platform/glib_handles.hpp"
 
 namespace ovra::platform {
 namespace {
-
-struct ErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 
 std::string message_of(GError* error) {
   if (g_dbus_error_is_remote_error(error)) g_dbus_error_strip_remote_error(error);
@@ -79,9 +75,7 @@ std::string portal_request_path(std::string_view unique_name, std::string_view t
 }
 
 std::string new_portal_token() {
-  gchar* uuid = g_uuid_string_random();
-  std::string token = std::string("ovra_") + uuid;
-  g_free(uuid);
+  std::string token = std::string("ovra_") + GCharPtr(g_uuid_string_random()).get();
   for (char& c : token) {
     if (c == '-') c = '_';
   }
@@ -94,20 +88,19 @@ std::string portal_refusal(std::uint32_t code) {
 }
 
 Result<BusPtr> session_bus() {
-  GError* raw = nullptr;
-  BusPtr bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
-  ErrorPtr error(raw);
+  GErrorPtr error;
+  BusPtr bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
   if (!bus) return fail("no session bus: " + message_of(error.get()));
   return bus;
 }
 
 bool portal_has_interface(GDBusConnection* bus, const char* interface) {
-  GError* raw = nullptr;
-  VariantPtr reply(g_dbus_connection_call_sync(
-      bus, portal_bus_name, portal_object_path, "org.freedesktop.DBus.Properties", "Get",
-      g_variant_new("(ss)", interface, "version"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &raw));
-  ErrorPtr error(raw);
-  return reply != nullptr;
+  GErrorPtr error;
+  VariantPtr reply(g_dbus_connection_call_sync(bus, portal_bus_name, portal_object_path,
+                                               "org.freedesktop.DBus.Properties", "Get",
+                                               g_variant_new("(ss)", interface, "version"), G_VARIANT_TYPE("(v)"),
+                                               G_DBUS_CALL_FLAGS_NONE, -1, nullptr, error.out()));
+  return static_cast<bool>(reply);
 }
 
 Result<PortalResponse> portal_request(GDBusConnection* bus, const char* interface, const char* method,
@@ -120,10 +113,10 @@ Result<PortalResponse> portal_request(GDBusConnection* bus, const char* interfac
   // Subscribed before the call: the response may come before the call's own reply is read.
   std::optional<ResponseSubscription> subscription(std::in_place, bus, expected, waiting);
 
-  GError* raw = nullptr;
+  GErrorPtr error;
   VariantPtr reply(g_dbus_connection_call_sync(bus, portal_bus_name, portal_object_path, interface, method, parameters,
-                                               G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &raw));
-  ErrorPtr error(raw);
+                                               G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+                                               error.out()));
   if (!reply) return fail(message_of(error.get()));
   const gchar* handle = nullptr;
   g_variant_get(reply.get(), "(&o)", &handle);
@@ -133,18 +126,16 @@ Result<PortalResponse> portal_request(GDBusConnection* bus, const char* interfac
     subscription.emplace(bus, handle, waiting);
   }
 
-  GSource* timer = g_timeout_source_new_seconds(static_cast<guint>(limit.count()));
+  const GSourcePtr timer(g_timeout_source_new_seconds(static_cast<guint>(limit.count())));
   g_source_set_callback(
-      timer,
+      timer.get(),
       [](gpointer data) {
         static_cast<Waiting*>(data)->expired = true;
         return G_SOURCE_REMOVE;
       },
       &waiting, nullptr);
-  g_source_attach(timer, context.get());
+  g_source_attach(timer.get(), context.get());
   while (!waiting.response && !waiting.expired) g_main_context_iteration(context.get(), TRUE);
-  g_source_destroy(timer);
-  g_source_unref(timer);
 
   if (!waiting.response) {
     g_dbus_connection_call(bus, portal_bus_name, handle, "org.freedesktop.portal.Request", "Close", nullptr, nullptr,

@@ -6,23 +6,16 @@
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "base/result.hpp"
+#include "platform/glib_handles.hpp"
 
 namespace ovra::platform {
 
-struct VariantUnref {
-  void operator()(GVariant* value) const { g_variant_unref(value); }
-};
-using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
-
-struct ObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-using BusPtr = std::unique_ptr<GDBusConnection, ObjectUnref>;
+using VariantPtr = GVariantPtr;
+using BusPtr = GObjectPtr<GDBusConnection>;
 
 inline constexpr const char* portal_bus_name = "org.freedesktop.portal.Desktop";
 inline constexpr const char* portal_object_path = "/org/freedesktop/portal/desktop";

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "platform/glib_handles.hpp"
 #include "platform/portal_request.hpp"
 
 namespace ovra::platform {
@@ -66,11 +67,9 @@ Result<std::string> picture_file_of_response(std::uint32_t code, GVariant* resul
   if (!results || !g_variant_lookup(results, "uri", "&s", &uri)) {
     return fail("the screenshot portal answered without a picture");
   }
-  gchar* path = g_filename_from_uri(uri, nullptr, nullptr);
+  const GCharPtr path(g_filename_from_uri(uri, nullptr, nullptr));
   if (!path) return fail(std::string("the screenshot portal's picture is not a local file: ") + uri);
-  std::string file(path);
-  g_free(path);
-  return file;
+  return std::string(path.get());
 }
 
 Result<RgbImage> portal_capture_monitor(const MonitorArea& monitor, const std::vector<MonitorArea>& monitors) {
@@ -87,17 +86,15 @@ Result<RgbImage> portal_capture_monitor(const MonitorArea& monitor, const std::v
   auto file = picture_file_of_response(response->code, response->results.get());
   if (!file) return Error{file.error()};
 
-  GError* error = nullptr;
-  GdkPixbuf* raw = gdk_pixbuf_new_from_file(file->c_str(), &error);
+  GErrorPtr error;
+  GdkPixbuf* raw = gdk_pixbuf_new_from_file(file->c_str(), error.out());
   // The picture was made for this request alone (GNOME keeps one file per request in the
   // pictures folder): it is not left behind.
   g_unlink(file->c_str());
   if (!raw) {
-    std::string reason = error->message;
-    g_error_free(error);
-    return fail("the screenshot portal's picture cannot be read: " + reason);
+    return fail(std::string("the screenshot portal's picture cannot be read: ") + error->message);
   }
-  std::unique_ptr<GdkPixbuf, ObjectUnref> picture(raw);
+  const GObjectPtr<GdkPixbuf> picture(raw);
   auto area = monitor_in_picture(gdk_pixbuf_get_width(raw), gdk_pixbuf_get_height(raw), monitor, monitors);
   if (!area) return Error{area.error()};
   return rgb_part(raw, *area);

@@ -141,19 +141,16 @@ class PortalShortcuts final : public DesktopShortcuts {
   // Newer portals know a program outside a sandbox only by the id it registers, backed by an
   // installed launcher of that name; older ones have no registry, which is fine.
   void register_app_id() {
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus_.get(), portal_bus_name, portal_object_path, "org.freedesktop.host.portal.Registry", "Register",
-        g_variant_new("(sa{sv})", app_id_.c_str(), nullptr), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
-    if (reply) {
-      g_variant_unref(reply);
-      return;
-    }
-    const bool absent = g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD) ||
-                        g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_INTERFACE) ||
-                        g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT);
+    GErrorPtr error;
+    const VariantPtr reply(g_dbus_connection_call_sync(bus_.get(), portal_bus_name, portal_object_path,
+                                                       "org.freedesktop.host.portal.Registry", "Register",
+                                                       g_variant_new("(sa{sv})", app_id_.c_str(), nullptr), nullptr,
+                                                       G_DBUS_CALL_FLAGS_NONE, -1, nullptr, error.out()));
+    if (reply) return;
+    const bool absent = g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD) ||
+                        g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_INTERFACE) ||
+                        g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT);
     if (!absent) std::fprintf(stderr, "The desktop portal did not register %s: %s\n", app_id_.c_str(), error->message);
-    g_error_free(error);
   }
 
   Result<std::string> create_session() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/x11_display.hpp"
+#include "platform/x11_free.hpp"
 
 namespace ovra::platform {
 namespace {
@@ -48,9 +49,8 @@ bool is_holder(Display* display, XID id) {
   XSync(display, False);
   auto previous = XSetErrorHandler(&ignore_error);
   Atom atom = 0;
-  const char* name = XFixesGetCursorName(display, id, &atom);
-  const bool holder = name && std::string_view(name) == holder_name;
-  if (name) XFree(const_cast<char*>(name));
+  const XFreePtr<char> name(const_cast<char*>(XFixesGetCursorName(display, id, &atom)));
+  const bool holder = name && std::string_view(name.get()) == holder_name;
   XSync(display, False);
   XSetErrorHandler(previous);
   return holder;
@@ -60,16 +60,13 @@ std::vector<unsigned long> listed_holders(Display* display, Window root, Atom pr
   Atom type = 0;
   int format = 0;
   unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
+  XFreePtr<unsigned char> data;
   std::vector<unsigned long> holders;
   if (XGetWindowProperty(display, root, property, 0, most_holders, False, XA_CURSOR, &type, &format, &count, &after,
-                         &data) == Success &&
-      data) {
-    if (type == XA_CURSOR && format == 32) {
-      const auto* ids = reinterpret_cast<const unsigned long*>(data);
-      holders.assign(ids, ids + count);
-    }
-    XFree(data);
+                         data.out()) == Success &&
+      data && type == XA_CURSOR && format == 32) {
+    const auto* ids = reinterpret_cast<const unsigned long*>(data.get());
+    holders.assign(ids, ids + count);
   }
   return holders;
 }

@@ -2,6 +2,8 @@
 
 #include <gdk/gdkx.h>
 
+#include "platform/x11_free.hpp"
+
 namespace ovra::platform {
 namespace {
 
@@ -27,10 +29,9 @@ bool x11_has_input_focus(unsigned long window) {
   gdk_x11_display_error_trap_push(display);
   for (int depth = 0; depth < 8 && focus != window && focus != None && focus != PointerRoot; ++depth) {
     Window root = 0, parent = 0;
-    Window* children = nullptr;
+    XFreePtr<Window> children;
     unsigned count = 0;
-    if (!XQueryTree(xdisplay, focus, &root, &parent, &children, &count)) break;
-    if (children) XFree(children);
+    if (!XQueryTree(xdisplay, focus, &root, &parent, children.out(), &count)) break;
     if (parent == root) break;
     focus = parent;
   }

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/x11_free.hpp"
+
 namespace ovra::platform {
 namespace {
 
@@ -20,14 +22,6 @@ struct DisplayClose {
   void operator()(Display* display) const { XCloseDisplay(display); }
 };
 using DisplayPtr = std::unique_ptr<Display, DisplayClose>;
-
-struct XFreeDeleter {
-  void operator()(void* data) const {
-    if (data) XFree(data);
-  }
-};
-template <class T>
-using XPtr = std::unique_ptr<T, XFreeDeleter>;
 
 struct ImageDestroy {
   void operator()(XImage* image) const { XDestroyImage(image); }
@@ -148,7 +142,7 @@ Result<RgbImage> capture(Display* display, int x, int y, int width, int height) 
 std::string text_property(Display* display, Window window, Atom property) {
   XTextProperty text{};
   if (!XGetTextProperty(display, window, &text, property) || !text.value) return {};
-  XPtr<unsigned char> owned(text.value);
+  XFreePtr<unsigned char> owned(text.value);
   return std::string(reinterpret_cast<const char*>(text.value), text.nitems);
 }
 
@@ -166,7 +160,7 @@ std::vector<Window> client_list(Display* display, Window root) {
   if (XGetWindowProperty(display, root, XInternAtom(display, "_NET_CLIENT_LIST", False), 0, 4096, False, XA_WINDOW,
                          &type, &format, &count, &after, &data) == Success &&
       data) {
-    XPtr<unsigned char> owned(data);
+    XFreePtr<unsigned char> owned(data);
     if (type == XA_WINDOW && format == 32) {
       const auto* ids = reinterpret_cast<const unsigned long*>(data);  // format 32 is long-sized
       windows.assign(ids, ids + count);
@@ -177,7 +171,7 @@ std::vector<Window> client_list(Display* display, Window root) {
   Window* children = nullptr;
   unsigned int n = 0;
   if (XQueryTree(display, root, &unused, &parent, &children, &n) && children) {
-    XPtr<Window> owned(children);
+    XFreePtr<Window> owned(children);
     windows.assign(children, children + n);
   }
   return windows;
@@ -196,7 +190,7 @@ Result<std::vector<MonitorArea>> list_monitors() {
     std::unique_ptr<XRRMonitorInfo, MonitorsFree> infos(XRRGetMonitors(d, RootWindow(d, screen), True, &count));
     for (int i = 0; infos && i < count; ++i) {
       const XRRMonitorInfo& info = infos.get()[i];
-      XPtr<char> name(XGetAtomName(d, info.name));
+      XFreePtr<char> name(XGetAtomName(d, info.name));
       monitors.push_back({name ? name.get() : "", info.x, info.y, info.width, info.height, info.primary != 0});
     }
   }
@@ -228,7 +222,7 @@ Result<std::vector<TopLevelWindow>> list_windows() {
     XClassHint hint{};
     std::string app;
     if (XGetClassHint(d, id, &hint)) {
-      XPtr<char> name(hint.res_name), klass(hint.res_class);
+      XFreePtr<char> name(hint.res_name), klass(hint.res_class);
       app = hint.res_class ? hint.res_class : "";
     }
     windows.push_back({id, window_title(d, id), app, x, y, attributes.width, attributes.height});

@@ -6,7 +6,7 @@
 
 namespace ovra::shell {
 
-MainQueue::MainQueue() : main_thread_(std::this_thread::get_id()) {}
+MainQueue::MainQueue() = default;
 
 MainQueue::~MainQueue() {
   std::lock_guard lock(mutex_);

@@ -4,7 +4,8 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <thread>
+
+#include "shell/main_thread.hpp"
 
 namespace ovra::shell {
 
@@ -18,13 +19,13 @@ class MainQueue {
 
   // Jobs run on the main thread in the order posted, from any thread.
   void post(std::function<void()> job);
-  bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+  bool on_main_thread() const { return main_thread_.is_current(); }
 
  private:
   static int dispatch(void* self);
   void drain();
 
-  std::thread::id main_thread_;
+  HomeThread main_thread_;
   std::mutex mutex_;
   std::deque<std::function<void()>> jobs_;
   unsigned source_id_ = 0;

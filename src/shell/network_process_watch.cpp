@@ -3,7 +3,6 @@
 #include <glib-unix.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -41,8 +40,6 @@ std::optional<pid_t> find_network_process() {
 
 }  // namespace
 
-NetworkProcessWatch::~NetworkProcessWatch() { disarm(); }
-
 void NetworkProcessWatch::arm() {
   if (source_) return;
   // WebKit may run without one for a long time after the last one died: a look at most each second.
@@ -51,26 +48,18 @@ void NetworkProcessWatch::arm() {
   looked_at_ = now;
   const auto pid = find_network_process();
   if (!pid) return;
-  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, *pid, 0));
-  if (fd < 0) return;
+  UniqueFd fd(static_cast<int>(::syscall(SYS_pidfd_open, *pid, 0)));
   // The number may have been taken by another process between the look-up and the open.
-  if (!is_network_process(*pid)) {
-    ::close(fd);
-    return;
-  }
-  process_fd_ = fd;
-  source_ = g_unix_fd_source_new(fd, G_IO_IN);
-  g_source_set_callback(source_, G_SOURCE_FUNC(&NetworkProcessWatch::on_end), this, nullptr);
-  g_source_attach(source_, nullptr);
+  if (!fd || !is_network_process(*pid)) return;
+  process_fd_ = std::move(fd);
+  source_.reset(g_unix_fd_source_new(process_fd_.get(), G_IO_IN));
+  g_source_set_callback(source_.get(), G_SOURCE_FUNC(&NetworkProcessWatch::on_end), this, nullptr);
+  g_source_attach(source_.get(), nullptr);
 }
 
 void NetworkProcessWatch::disarm() {
-  if (source_) {
-    g_source_destroy(source_);
-    g_source_unref(source_);
-    source_ = nullptr;
-  }
-  if (process_fd_ >= 0) ::close(std::exchange(process_fd_, -1));
+  source_.reset();
+  process_fd_.reset();
 }
 
 gboolean NetworkProcessWatch::on_end(int, GIOCondition, gpointer self) {

@@ -10,12 +10,14 @@
 #include <optional>
 #include <utility>
 
+#include "base/unique_fd.hpp"
+#include "platform/glib_handles.hpp"
+
 namespace ovra::shell {
 
 class NetworkProcessWatch {
  public:
   explicit NetworkProcessWatch(std::function<void()> ended) : ended_(std::move(ended)) {}
-  ~NetworkProcessWatch();
   NetworkProcessWatch(const NetworkProcessWatch&) = delete;
   NetworkProcessWatch& operator=(const NetworkProcessWatch&) = delete;
 
@@ -28,8 +30,8 @@ class NetworkProcessWatch {
   void disarm();
 
   std::function<void()> ended_;
-  int process_fd_ = -1;
-  GSource* source_ = nullptr;
+  UniqueFd process_fd_;
+  platform::GSourcePtr source_;      // after the descriptor it watches: gone before it is closed
   std::optional<gint64> looked_at_;  // monotonic microseconds
 };
 

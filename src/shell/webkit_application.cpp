@@ -10,6 +10,7 @@
 #include "base/callback_guard.hpp"
 #include "shell/call_arguments.hpp"
 #include "shell/event_service.hpp"
+#include "shell/main_thread.hpp"
 #include "shell/webkit_quirks.hpp"
 
 namespace ovra::shell {
@@ -91,6 +92,12 @@ void send_reply(WebKitURISchemeRequest* request, ReplyValue reply) {
   finish(request, make_response(std::move(body), status, type), cors_headers(), type);
 }
 
+// ipc://otherhost/ and ovra://otherhost/ reach the same handlers as localhost does.
+bool to_local_host(WebKitURISchemeRequest* request) {
+  const GUriPtr uri(g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr));
+  return uri && g_strcmp0(g_uri_get_host(uri.get()), "localhost") == 0;
+}
+
 std::string command_name_of(const char* path) {
   std::string_view view(path ? path : "");
   if (!view.empty() && view.front() == '/') view.remove_prefix(1);
@@ -137,6 +144,7 @@ WebKitApplication::~WebKitApplication() {
 }
 
 void WebKitApplication::set_up_services() {
+  OVRA_MAIN_THREAD_ONLY(on_main_thread());
   for (auto& service : services_) commands_.declare(*service);
   for (auto& service : services_) service->setup(*this);
 }
@@ -155,6 +163,7 @@ void WebKitApplication::register_schemes() {
 }
 
 int WebKitApplication::run() {
+  OVRA_MAIN_THREAD_ONLY(on_main_thread());
   auto main = create_window(context_.main_window);
   if (!main) {
     std::fprintf(stderr, "failed to build the main window: %s\n", main.error().c_str());
@@ -190,11 +199,13 @@ void WebKitApplication::emit(const std::string& event, const Json& payload) {
 }
 
 Window* WebKitApplication::window(std::string_view label) {
+  OVRA_MAIN_THREAD_ONLY(on_main_thread());
   auto it = windows_.find(label);
   return it == windows_.end() ? nullptr : it->second.get();
 }
 
 Result<Window*> WebKitApplication::create_window(const WindowOptions& options) {
+  OVRA_MAIN_THREAD_ONLY(on_main_thread());
   if (windows_.contains(options.label)) {
     return fail("a window with label `" + options.label + "` already exists");
   }
@@ -205,6 +216,7 @@ Result<Window*> WebKitApplication::create_window(const WindowOptions& options) {
 }
 
 Result<void> WebKitApplication::build_spare(const WindowOptions& options) {
+  OVRA_MAIN_THREAD_ONLY(on_main_thread());
   if (spares_.contains(options.label)) return fail("a spare window with label `" + options.label + "` exists");
   WindowOptions hidden = options;
   hidden.visible = false;
@@ -218,10 +230,12 @@ Result<void> WebKitApplication::build_spare(const WindowOptions& options) {
 }
 
 bool WebKitApplication::has_spare(std::string_view label) const {
+  OVRA_MAIN_THREAD_ONLY(on_main_thread());
   return spares_.find(label) != spares_.end() || deferred_spares_.find(label) != deferred_spares_.end();
 }
 
 Window* WebKitApplication::adopt_spare(std::string_view label) {
+  OVRA_MAIN_THREAD_ONLY(on_main_thread());
   if (auto deferred = deferred_spares_.find(label); deferred != deferred_spares_.end() && !spares_.contains(label)) {
     auto node = deferred_spares_.extract(deferred);
     spares_.emplace(node.key(), make_window(node.mapped(), true));
@@ -235,6 +249,7 @@ Window* WebKitApplication::adopt_spare(std::string_view label) {
 }
 
 std::unique_ptr<WebKitWindow> WebKitApplication::make_window(const WindowOptions& options, bool spare) {
+  OVRA_MAIN_THREAD_ONLY(on_main_thread());
   WebViewSetup setup;
   setup.related_view = first_view_.get();
   setup.context = web_context_.get();
@@ -259,6 +274,7 @@ std::unique_ptr<WebKitWindow> WebKitApplication::make_window(const WindowOptions
 }
 
 void WebKitApplication::set_aside(WebKitWindow& window) {
+  OVRA_MAIN_THREAD_ONLY(on_main_thread());
   for (auto* registry : {&windows_, &spares_}) {
     auto it = registry->find(window.label());
     if (it == registry->end() || it->second.get() != &window) continue;
@@ -269,6 +285,7 @@ void WebKitApplication::set_aside(WebKitWindow& window) {
 }
 
 void WebKitApplication::forget(WebKitWindow& window) {
+  OVRA_MAIN_THREAD_ONLY(on_main_thread());
   auto it = std::ranges::find(closing_, &window, &std::unique_ptr<WebKitWindow>::get);
   if (it == closing_.end()) return;
   // The window object is still on the stack of its own destroy signal: free it afterwards.
@@ -283,6 +300,7 @@ WebKitWindow* WebKitApplication::main_window() const {
 }
 
 void WebKitApplication::web_process_ended(WebKitWindow& window, std::string_view why) {
+  OVRA_MAIN_THREAD_ONLY(on_main_thread());
   if (auto spare = spares_.find(window.label()); spare != spares_.end() && spare->second.get() == &window) {
     deferred_spares_.insert_or_assign(window.label(), window.options());
   } else if (window_of_view(window.view()) == &window && &window != main_window()) {
@@ -295,6 +313,7 @@ void WebKitApplication::web_process_ended(WebKitWindow& window, std::string_view
 }
 
 void WebKitApplication::recover() {
+  OVRA_MAIN_THREAD_ONLY(on_main_thread());
   recovery_posted_ = false;
   for (const auto& label : std::exchange(dead_windows_, {})) {
     if (Window* dead = window(label)) dead->close();
@@ -325,6 +344,7 @@ void WebKitApplication::recover() {
 }
 
 void WebKitApplication::reload_main_page() {
+  OVRA_MAIN_THREAD_ONLY(on_main_thread());
   WebKitWindow* main = main_window();
   if (!main) return main_page_recovered();
   main->reload();
@@ -333,6 +353,7 @@ void WebKitApplication::reload_main_page() {
 }
 
 void WebKitApplication::main_page_recovered() {
+  OVRA_MAIN_THREAD_ONLY(on_main_thread());
   if (!std::exchange(recovering_, false)) return;
   reload_backoff_.recovered();
   for (auto& [label, options] : std::exchange(deferred_spares_, {})) {
@@ -341,6 +362,7 @@ void WebKitApplication::main_page_recovered() {
 }
 
 void WebKitApplication::network_process_ended() {
+  OVRA_MAIN_THREAD_ONLY(on_main_thread());
   std::fputs("The pages' network process ended; the page calls under way have failed\n", stderr);
   const std::string reason = "The network process ended before the host's answer reached the page";
   const std::string script =
@@ -364,6 +386,7 @@ std::string WebKitApplication::bootstrap_script(const std::string& label, bool s
 }
 
 WebKitWindow* WebKitApplication::window_of_view(WebKitWebView* view) const {
+  OVRA_MAIN_THREAD_ONLY(on_main_thread());
   for (const auto& [label, window] : windows_) {
     if (window->view() == view) return window.get();
   }
@@ -389,11 +412,9 @@ void WebKitApplication::on_asset_request(WebKitURISchemeRequest* request, gpoint
 }
 
 void WebKitApplication::handle_ipc(WebKitURISchemeRequest* request) {
+  OVRA_MAIN_THREAD_ONLY(on_main_thread());
   // The host runs a handler even when CORS will hide the answer, so it checks the sender itself.
-  GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr);
-  const bool local_host = uri && g_strcmp0(g_uri_get_host(uri), "localhost") == 0;
-  if (uri) g_uri_unref(uri);
-  if (!local_host) return refuse(request, "not the host's channel");
+  if (!to_local_host(request)) return refuse(request, "not the host's channel");
   // A spare is not found here: its page has nothing to ask until it is shown.
   WebKitWindow* window = window_of_view(webkit_uri_scheme_request_get_web_view(request));
   if (!window) return refuse(request, "not one of the application's windows");
@@ -419,7 +440,7 @@ void WebKitApplication::handle_ipc(WebKitURISchemeRequest* request) {
   CommandCall call;
   call.name = command_name_of(webkit_uri_scheme_request_get_path(request));
   call.window_label = window->label();
-  auto held = std::shared_ptr<WebKitURISchemeRequest>(retain(request).release(), GObjectUnref{});
+  auto held = std::shared_ptr<WebKitURISchemeRequest>(retain(request).release(), &g_object_unref);
   call.responder = Responder([this, held = std::move(held)](ReplyValue reply) {
     // An answer given on the main thread goes out now; WebKit is touched on the main thread only.
     if (on_main_thread()) return send_reply(held.get(), std::move(reply));
@@ -439,6 +460,7 @@ void WebKitApplication::handle_ipc(WebKitURISchemeRequest* request) {
 }
 
 void WebKitApplication::dispatch(CommandCall call, const std::string& page_url) {
+  OVRA_MAIN_THREAD_ONLY(on_main_thread());
   if (call.name.starts_with(plugin_prefix)) {
     std::optional<GrantedScopes> scopes;
     if (context_.access) scopes = context_.access(call.name, call.window_label, page_url);
@@ -449,10 +471,8 @@ void WebKitApplication::dispatch(CommandCall call, const std::string& page_url) 
 }
 
 void WebKitApplication::handle_asset(WebKitURISchemeRequest* request) {
-  GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr);
-  const bool local_host = uri && g_strcmp0(g_uri_get_host(uri), "localhost") == 0;
-  if (uri) g_uri_unref(uri);
-  if (!local_host || !context_.assets) {
+  OVRA_MAIN_THREAD_ONLY(on_main_thread());
+  if (!to_local_host(request) || !context_.assets) {
     finish(request, make_response({}, 404, "text/plain"), soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE),
            "text/plain");
     return;

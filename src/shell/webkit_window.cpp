@@ -5,6 +5,7 @@
 #include "base/callback_guard.hpp"
 #include "platform/x11_focus.hpp"
 #include "platform/x11_window.hpp"
+#include "shell/main_thread.hpp"
 #include "shell/shell_context.hpp"
 #include "shell/webkit_quirks.hpp"
 
@@ -68,8 +69,8 @@ WebKitWindow::WebKitWindow(const WindowOptions& options, const WebViewSetup& set
   add_script(content_.get(), setup.bootstrap_script);
   add_script(content_.get(), std::string(parsed_script));
   webkit_user_content_manager_register_script_message_handler(content_.get(), parsed_channel.data());
-  g_signal_connect(content_.get(), "script-message-received::ovraPageParsed", G_CALLBACK(&WebKitWindow::on_page_parsed),
-                   this);
+  signals_.push_back(
+      SignalConnection::connect<&on_page_parsed>(content_.get(), "script-message-received::ovraPageParsed", this));
   if (setup.page_scripts) {
     for (const auto& script : *setup.page_scripts) add_script(content_.get(), script);
   }
@@ -116,15 +117,15 @@ WebKitWindow::WebKitWindow(const WindowOptions& options, const WebViewSetup& set
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   if (options.click_through) pass_pointer_through(window_);
 
-  g_signal_connect(window_, "delete-event", G_CALLBACK(&WebKitWindow::on_delete), this);
-  g_signal_connect(window_, "destroy", G_CALLBACK(&WebKitWindow::on_destroy), this);
-  g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebKitWindow::on_decide_policy), this);
-  g_signal_connect(view_, "permission-request", G_CALLBACK(&WebKitWindow::on_permission), this);
-  g_signal_connect(view_, "load-changed", G_CALLBACK(&WebKitWindow::on_load_changed), this);
-  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&WebKitWindow::on_web_process_terminated), this);
-  g_signal_connect(window_, "map-event", G_CALLBACK(&WebKitWindow::on_map_event), this);
+  signals_.push_back(SignalConnection::connect<&on_delete>(window_, "delete-event", this));
+  signals_.push_back(SignalConnection::connect<&on_destroy>(window_, "destroy", this));
+  signals_.push_back(SignalConnection::connect<&on_decide_policy>(view_, "decide-policy", this));
+  signals_.push_back(SignalConnection::connect<&on_permission>(view_, "permission-request", this));
+  signals_.push_back(SignalConnection::connect<&on_load_changed>(view_, "load-changed", this));
+  signals_.push_back(SignalConnection::connect<&on_web_process_terminated>(view_, "web-process-terminated", this));
+  signals_.push_back(SignalConnection::connect<&on_map_event>(window_, "map-event", this));
   if (spare_) {
-    g_signal_connect(window_, "map", G_CALLBACK(&WebKitWindow::on_first_map), this);
+    signals_.push_back(SignalConnection::connect<&on_first_map>(window_, "map", this));
     // Its X window exists from now on, so showing it later only maps it.
     gtk_widget_realize(window_);
   }
@@ -137,25 +138,37 @@ WebKitWindow::WebKitWindow(const WindowOptions& options, const WebViewSetup& set
 }
 
 WebKitWindow::~WebKitWindow() {
-  g_signal_handlers_disconnect_by_data(content_.get(), this);
+  OVRA_MAIN_THREAD_ONLY(home_.is_current());
+  // Undone before the destroy below, which would otherwise reach this half-gone window.
+  signals_.clear();
   if (teardown_source_) g_source_remove(teardown_source_);
-  if (!destroyed_) {
-    g_signal_handlers_disconnect_by_data(window_, this);
-    g_signal_handlers_disconnect_by_data(view_, this);
-    gtk_widget_destroy(window_);
-  }
+  if (!destroyed_) gtk_widget_destroy(window_);
 }
 
-void WebKitWindow::show() { gtk_widget_show(window_); }
-void WebKitWindow::hide() { gtk_widget_hide(window_); }
+void WebKitWindow::show() {
+  OVRA_MAIN_THREAD_ONLY(home_.is_current());
+  gtk_widget_show(window_);
+}
+void WebKitWindow::hide() {
+  OVRA_MAIN_THREAD_ONLY(home_.is_current());
+  gtk_widget_hide(window_);
+}
 void WebKitWindow::focus() {
+  OVRA_MAIN_THREAD_ONLY(home_.is_current());
   gtk_widget_show(window_);
   gtk_window_present(GTK_WINDOW(window_));
   gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
-void WebKitWindow::unminimize() { gtk_window_deiconify(GTK_WINDOW(window_)); }
-void WebKitWindow::minimize() { gtk_window_iconify(GTK_WINDOW(window_)); }
+void WebKitWindow::unminimize() {
+  OVRA_MAIN_THREAD_ONLY(home_.is_current());
+  gtk_window_deiconify(GTK_WINDOW(window_));
+}
+void WebKitWindow::minimize() {
+  OVRA_MAIN_THREAD_ONLY(home_.is_current());
+  gtk_window_iconify(GTK_WINDOW(window_));
+}
 void WebKitWindow::close() {
+  OVRA_MAIN_THREAD_ONLY(home_.is_current());
   if (destroyed_ || std::exchange(closing_, true)) return;
   gtk_widget_hide(window_);
   announce_closed();
@@ -166,46 +179,69 @@ void WebKitWindow::close() {
   webkit_web_view_load_uri(view_, blank_page);
   teardown_source_ = g_timeout_add_seconds(teardown_limit_seconds, &WebKitWindow::on_teardown_due, this);
 }
-void WebKitWindow::move(int x, int y) { gtk_window_move(GTK_WINDOW(window_), x, y); }
+void WebKitWindow::move(int x, int y) {
+  OVRA_MAIN_THREAD_ONLY(home_.is_current());
+  gtk_window_move(GTK_WINDOW(window_), x, y);
+}
 void WebKitWindow::set_startup_id(const std::string& token) {
+  OVRA_MAIN_THREAD_ONLY(home_.is_current());
   gtk_window_set_startup_id(GTK_WINDOW(window_), token.c_str());
 }
-bool WebKitWindow::is_visible() const { return gtk_widget_get_visible(window_); }
-bool WebKitWindow::has_focus() const { return gtk_window_has_toplevel_focus(GTK_WINDOW(window_)); }
+bool WebKitWindow::is_visible() const {
+  OVRA_MAIN_THREAD_ONLY(home_.is_current());
+  return gtk_widget_get_visible(window_);
+}
+bool WebKitWindow::has_focus() const {
+  OVRA_MAIN_THREAD_ONLY(home_.is_current());
+  return gtk_window_has_toplevel_focus(GTK_WINDOW(window_));
+}
 
-unsigned long WebKitWindow::native_id() const { return platform::x11_window_id(gtk_widget_get_window(window_)); }
+unsigned long WebKitWindow::native_id() const {
+  OVRA_MAIN_THREAD_ONLY(home_.is_current());
+  return platform::x11_window_id(gtk_widget_get_window(window_));
+}
 
 void WebKitWindow::eval(const std::string& script) {
+  OVRA_MAIN_THREAD_ONLY(home_.is_current());
   webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
 }
 
-void WebKitWindow::on_close_request(std::function<bool()> handler) { close_request_ = std::move(handler); }
+void WebKitWindow::on_close_request(std::function<bool()> handler) {
+  OVRA_MAIN_THREAD_ONLY(home_.is_current());
+  close_request_ = std::move(handler);
+}
 
 void WebKitWindow::when_mapped(std::function<void()> job) {
+  OVRA_MAIN_THREAD_ONLY(home_.is_current());
   if (platform::x11_is_viewable(native_id())) return job();
   mapped_jobs_.push_back(std::move(job));
 }
 
 void WebKitWindow::when_page_calls(std::function<void()> job) {
+  OVRA_MAIN_THREAD_ONLY(home_.is_current());
   if (page_has_called_) return job();
   first_call_jobs_.push_back(std::move(job));
 }
 
 void WebKitWindow::page_called() {
+  OVRA_MAIN_THREAD_ONLY(home_.is_current());
   if (std::exchange(page_has_called_, true)) return;
   run_jobs(std::exchange(first_call_jobs_, {}), label_);
 }
 
-void WebKitWindow::when_destroyed(std::function<void()> job) { destroyed_jobs_.push_back(std::move(job)); }
+void WebKitWindow::when_destroyed(std::function<void()> job) {
+  OVRA_MAIN_THREAD_ONLY(home_.is_current());
+  destroyed_jobs_.push_back(std::move(job));
+}
 
 void WebKitWindow::reload() {
+  OVRA_MAIN_THREAD_ONLY(home_.is_current());
   page_has_called_ = false;
   webkit_web_view_reload(view_);
 }
 
-gboolean WebKitWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
-  auto* window = static_cast<WebKitWindow*>(self);
+gboolean WebKitWindow::on_delete(GtkWidget*, GdkEvent*, WebKitWindow* window) {
   const bool kept = guard_callback("close handler of " + window->label_ + " failed", false,
                                    [&] { return window->close_request_ && window->close_request_(); });
   // Closed as close() closes, not destroyed by GTK at once.
@@ -213,8 +249,7 @@ gboolean WebKitWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   return TRUE;
 }
 
-void WebKitWindow::on_destroy(GtkWidget*, gpointer self) {
-  auto* window = static_cast<WebKitWindow*>(self);
+void WebKitWindow::on_destroy(GtkWidget*, WebKitWindow* window) {
   window->destroyed_ = true;
   if (!std::exchange(window->closing_, true)) window->announce_closed();
   guard_callback("forgetting a destroyed window", [&] {
@@ -243,11 +278,10 @@ gboolean WebKitWindow::on_teardown_due(gpointer self) {
 }
 
 gboolean WebKitWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                        gpointer self) {
+                                        WebKitWindow* window) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   // Pages of other origins never load in our windows; links to them go through the opener. A
   // closing window loads only the empty page that lets its page go.
-  auto* window = static_cast<WebKitWindow*>(self);
   auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const bool allowed = uri && (window->closing_ ? g_strcmp0(uri, blank_page) == 0 : is_app_uri(uri));
@@ -259,7 +293,7 @@ gboolean WebKitWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
   return TRUE;
 }
 
-gboolean WebKitWindow::on_permission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+gboolean WebKitWindow::on_permission(WebKitWebView* view, WebKitPermissionRequest* request, WebKitWindow*) {
   const char* uri = webkit_web_view_get_uri(view);
   const bool own_page = uri && is_app_uri(uri);
   if (own_page &&
@@ -271,8 +305,7 @@ gboolean WebKitWindow::on_permission(WebKitWebView* view, WebKitPermissionReques
   return TRUE;
 }
 
-void WebKitWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-  auto* window = static_cast<WebKitWindow*>(self);
+void WebKitWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, WebKitWindow* window) {
   if (window->closing_) {
     // The end of the page load that the empty one cut short is not the empty page's.
     if (event == WEBKIT_LOAD_COMMITTED) window->blank_committed_ = true;
@@ -286,8 +319,8 @@ void WebKitWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoint
   }
 }
 
-void WebKitWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
-  auto* window = static_cast<WebKitWindow*>(self);
+void WebKitWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                             WebKitWindow* window) {
   window->page_ended_ = true;
   if (window->closing_) return window->tear_down_soon();
   // Ended on our own request: whoever asked knows.
@@ -297,24 +330,23 @@ void WebKitWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTer
   guard_callback("handling the end of a web process", [&] { window->hooks_.web_process_ended(*window, why); });
 }
 
-void WebKitWindow::on_page_parsed(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self) {
-  static_cast<WebKitWindow*>(self)->reveal_view();
+void WebKitWindow::on_page_parsed(WebKitUserContentManager*, WebKitJavascriptResult*, WebKitWindow* window) {
+  window->reveal_view();
 }
 
-gboolean WebKitWindow::on_map_event(GtkWidget*, GdkEvent*, gpointer self) {
-  auto* window = static_cast<WebKitWindow*>(self);
+gboolean WebKitWindow::on_map_event(GtkWidget*, GdkEvent*, WebKitWindow* window) {
   run_jobs(std::exchange(window->mapped_jobs_, {}), window->label_);
   return FALSE;
 }
 
-void WebKitWindow::on_first_map(GtkWidget*, gpointer self) {
-  auto* window = static_cast<WebKitWindow*>(self);
+void WebKitWindow::on_first_map(GtkWidget*, WebKitWindow* window) {
   if (window->shown_) return;
   window->shown_ = true;
   if (gtk_widget_get_visible(GTK_WIDGET(window->view_))) window->tell_page_shown();
 }
 
 void WebKitWindow::reveal_view() {
+  OVRA_MAIN_THREAD_ONLY(home_.is_current());
   GtkWidget* view = GTK_WIDGET(view_);
   if (gtk_widget_get_visible(view)) return;
   gtk_widget_show(view);

@@ -10,6 +10,8 @@
 
 #include "shell/app_handle.hpp"
 #include "shell/gobject_ptr.hpp"
+#include "shell/main_thread.hpp"
+#include "shell/signal_connection.hpp"
 
 namespace ovra::shell {
 
@@ -70,15 +72,15 @@ class WebKitWindow final : public Window {
   GtkWindow* gtk_window() const { return GTK_WINDOW(window_); }
 
  private:
-  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
-  static void on_destroy(GtkWidget*, gpointer self);
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
-  static gboolean on_permission(WebKitWebView*, WebKitPermissionRequest*, gpointer self);
-  static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
-  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
-  static void on_page_parsed(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
-  static void on_first_map(GtkWidget*, gpointer self);
-  static gboolean on_map_event(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, WebKitWindow* self);
+  static void on_destroy(GtkWidget*, WebKitWindow* self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, WebKitWindow*);
+  static gboolean on_permission(WebKitWebView*, WebKitPermissionRequest*, WebKitWindow*);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent, WebKitWindow* self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, WebKitWindow* self);
+  static void on_page_parsed(WebKitUserContentManager*, WebKitJavascriptResult*, WebKitWindow* self);
+  static void on_first_map(GtkWidget*, WebKitWindow* self);
+  static gboolean on_map_event(GtkWidget*, GdkEvent*, WebKitWindow* self);
   static gboolean on_teardown_due(gpointer self);
   void reveal_view();
   void tell_page_shown();
@@ -102,7 +104,9 @@ class WebKitWindow final : public Window {
   bool page_ended_ = false;       // its web process ended: nothing is left to let go
   guint teardown_source_ = 0;     // destroys a closing window: its guard, or the turn after its page is let go
   bool spare_ = false;
-  bool shown_ = false;  // a spare that has been shown; its page hears of it once it is parsed
+  bool shown_ = false;                     // a spare that has been shown; its page hears of it once it is parsed
+  HomeThread home_;                        // the main thread, which builds every window
+  std::vector<SignalConnection> signals_;  // last: undone first
 };
 
 // Whether a URI belongs to the app origin ("ovra://localhost/...").

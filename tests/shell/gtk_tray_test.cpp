@@ -73,7 +73,7 @@ class MenuHost {
                                                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
                                                    nullptr, nullptr, nullptr))) {}
 
-  bool connected() const { return connection_ != nullptr; }
+  bool connected() const { return static_cast<bool>(connection_); }
 
   // The "toggle-state" of the item with this label, -1 when it has none.
   int toggle_state(const std::string& label) {

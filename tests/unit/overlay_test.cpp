@@ -7,6 +7,8 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "fake_app.hpp"
@@ -35,12 +37,12 @@ TEST(OverlayWindow, SettingsOfTheFourWindows) {
                         {loading_spinner, "loading.html", 360, 120, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page);
-    const shell::WindowOptions options = overlay_options(c.kind, 120, 220);
+    const shell::WindowOptions options = overlay_options(c.kind);
     EXPECT_EQ(options.label, c.kind.label);
     EXPECT_EQ(options.url, c.page);
     EXPECT_EQ(options.width, c.width);
     EXPECT_EQ(options.height, c.height);
-    EXPECT_EQ(std::pair(options.x, options.y), std::pair(120, 220));
+    EXPECT_EQ(std::pair(options.x, options.y), std::pair(0, 0));
     EXPECT_TRUE(options.has_position);
     EXPECT_TRUE(options.transparent && options.always_on_top && options.skip_taskbar);
     EXPECT_FALSE(options.decorations || options.shadow || options.resizable || options.visible);
@@ -68,6 +70,69 @@ TEST(OverlayWindow, PlacedBesideAPointerSeenElseCentredOnItsMonitor) {
     const auto place = overlay_place(input_textarea, c.pointer, c.monitors);
     EXPECT_EQ(place.x, c.x) << c.what;
     EXPECT_EQ(place.y, c.y) << c.what;
+  }
+}
+
+TEST(OverlayWindow, WhatEachCardDoesBesideItsWindow) {
+  struct Case {
+    const OverlayKind& kind;
+    bool opened_by_hotkey, holds_escape, forces_close;
+    std::string_view shown_event;
+  };
+  const Case cases[] = {{input_textarea, true, false, false, ""},
+                        {response_popup, false, false, true, "response-popup-shown"},
+                        {listening_popup, true, true, false, ""},
+                        {loading_spinner, false, false, false, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind.label);
+    EXPECT_EQ(c.kind.opened_by_hotkey, c.opened_by_hotkey);
+    EXPECT_EQ(c.kind.holds_escape, c.holds_escape);
+    EXPECT_EQ(c.kind.forces_close, c.forces_close);
+    EXPECT_EQ(c.kind.shown_event, c.shown_event);
+  }
+  // Spares are built for every card, the hotkey cards first.
+  std::vector<std::string_view> order;
+  for (const OverlayKind* kind : overlay_kinds) order.push_back(kind->label);
+  EXPECT_EQ(order,
+            (std::vector<std::string_view>{"input-textarea", "listening-popup", "loading-spinner", "response-popup"}));
+}
+
+// The show and the follow loop place through the same function: a seen pointer needs no monitors.
+TEST(OverlayWindow, PlacementOfEveryKindAtTheEdges) {
+  const std::vector<platform::MonitorArea> monitors = {{"L", 0, 0, 1920, 1080, true},
+                                                       {"R", 1920, 0, 2560, 1440, false}};
+  struct Case {
+    const char* what;
+    const OverlayKind& kind;
+    platform::PointerPosition pointer;
+    int x, y;
+    bool seen;
+  };
+  const Case cases[] = {
+      {"seen at the origin", response_popup, {0, 0, true}, 20, 20, true},
+      {"seen on the second monitor", loading_spinner, {2000, 10, true}, 2020, 30, true},
+      {"unseen at the first monitor's last column",
+       listening_popup,
+       {1919, 0, false},
+       (1920 - 280) / 2,
+       (1080 - 180) / 2,
+       false},
+      {"unseen at the second monitor's first column",
+       response_popup,
+       {1920, 1439, false},
+       1920 + (2560 - 640) / 2,
+       (1440 - 640) / 2,
+       false},
+      {"unseen just below the first monitor: the first",
+       loading_spinner,
+       {5, 1080, false},
+       (1920 - 360) / 2,
+       (1080 - 120) / 2,
+       false},
+  };
+  for (const Case& c : cases) {
+    const auto place = overlay_place(c.kind, c.pointer, monitors);
+    EXPECT_EQ(std::tuple(place.x, place.y, place.seen), std::tuple(c.x, c.y, c.seen)) << c.what;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/callback_guard.hpp"
 #include "shell/gobject_ptr.hpp"
+#include "shell/signal_connection.hpp"
 #include "shell/webkit_window.hpp"
 
 namespace ovra::shell {
@@ -41,21 +42,12 @@ GtkMessageType message_type_of(const Json& args) {
   return GTK_MESSAGE_INFO;
 }
 
-// A value owned by a signal connection: freed when the connection goes with its object.
-template <class T, class Callback>
-void connect_owned(gpointer instance, const char* signal, Callback callback, std::unique_ptr<T> data) {
-  g_signal_connect_data(
-      instance, signal, G_CALLBACK(callback), data.release(),
-      [](gpointer owned, GClosure*) { std::unique_ptr<T> drop(static_cast<T*>(owned)); }, GConnectFlags{});
-}
-
 struct PendingMessage {
   Responder responder;
   Buttons buttons;
 };
 
-void on_message_response(GtkDialog* dialog, gint response, gpointer data) {
-  auto* pending = static_cast<PendingMessage*>(data);
+void on_message_response(GtkDialog* dialog, gint response, PendingMessage* pending) {
   guard_callback("answering a message dialog", [&] {
     const bool yes = response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES;
     pending->responder.resolve(yes ? pending->buttons.ok : pending->buttons.cancel);
@@ -79,8 +71,9 @@ void show_message(GtkWindow* parent, const Json& args, Responder responder) {
   const bool yes_no = buttons.type == GTK_BUTTONS_YES_NO;
   relabel(yes_no ? GTK_RESPONSE_YES : GTK_RESPONSE_OK, buttons.ok_label);
   relabel(yes_no ? GTK_RESPONSE_NO : GTK_RESPONSE_CANCEL, buttons.cancel_label);
-  connect_owned(dialog, "response", &on_message_response,
-                std::make_unique<PendingMessage>(PendingMessage{std::move(responder), std::move(buttons)}));
+  connect_owned<&on_message_response>(
+      GTK_DIALOG(dialog), "response",
+      std::make_unique<PendingMessage>(PendingMessage{std::move(responder), std::move(buttons)}));
   gtk_widget_show(dialog);
 }
 
@@ -99,8 +92,7 @@ Json chosen(GtkFileChooser* chooser, bool multiple) {
   return paths.empty() ? Json(nullptr) : paths.front();
 }
 
-void on_files_response(GtkNativeDialog* dialog, gint response, gpointer data) {
-  auto* pending = static_cast<PendingFiles*>(data);
+void on_files_response(GtkNativeDialog* dialog, gint response, PendingFiles* pending) {
   guard_callback("answering a file dialog", [&] {
     pending->responder.resolve(response == GTK_RESPONSE_ACCEPT ? chosen(GTK_FILE_CHOOSER(dialog), pending->multiple)
                                                                : Json(nullptr));
@@ -145,8 +137,9 @@ void show_chooser(GtkWindow* parent, const Json& options, bool save, Responder r
       gtk_file_chooser_set_current_folder(chooser, start.c_str());
     }
   }
-  connect_owned(dialog, "response", &on_files_response,
-                std::make_unique<PendingFiles>(PendingFiles{std::move(responder), multiple, dialog}));
+  connect_owned<&on_files_response>(
+      GTK_NATIVE_DIALOG(dialog), "response",
+      std::make_unique<PendingFiles>(PendingFiles{std::move(responder), multiple, dialog}));
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 

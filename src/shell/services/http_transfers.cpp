@@ -7,6 +7,7 @@
 
 #include "base/callback_guard.hpp"
 #include "shell/services/http_redirect.hpp"
+#include "shell/signal_connection.hpp"
 
 namespace ovra::shell {
 namespace {
@@ -17,14 +18,6 @@ constexpr gsize body_piece_size = 64 * 1024;
 constexpr gsize max_reply_size = 1024 * 1024;
 
 GObjectPtr<GCancellable> new_cancellable() { return adopt(g_cancellable_new()); }
-
-struct SourceDestroy {
-  void operator()(GSource* source) const {
-    g_source_destroy(source);
-    g_source_unref(source);
-  }
-};
-using SourcePtr = std::unique_ptr<GSource, SourceDestroy>;
 
 bool is_cancelled(const GErrorPtr& error) { return g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED); }
 
@@ -193,15 +186,15 @@ class SendOperation {
     connect_timer_.reset(g_timeout_source_new(static_cast<guint>(spec_.connect_timeout->count())));
     g_source_set_callback(connect_timer_.get(), &SendOperation::on_connect_timeout, this, nullptr);
     g_source_attach(connect_timer_.get(), g_main_context_get_thread_default());
-    g_signal_connect_swapped(message_.get(), "wrote-headers", G_CALLBACK(&SendOperation::on_wrote_headers), this);
+    wrote_headers_ = SignalConnection::connect<&on_wrote_headers>(message_.get(), "wrote-headers", this);
   }
 
   void stop_connect_timer() {
     connect_timer_.reset();
-    if (message_) g_signal_handlers_disconnect_by_data(message_.get(), this);
+    wrote_headers_.disconnect();
   }
 
-  static void on_wrote_headers(SendOperation* op) { op->stop_connect_timer(); }
+  static void on_wrote_headers(SoupMessage*, SendOperation* op) { op->stop_connect_timer(); }
 
   static gboolean on_connect_timeout(gpointer data) {
     auto* op = static_cast<SendOperation*>(data);
@@ -217,7 +210,8 @@ class SendOperation {
   GObjectPtr<GCancellable> cancellable_;
   Responder responder_;
   GObjectPtr<SoupMessage> message_;
-  SourcePtr connect_timer_;
+  GSourcePtr connect_timer_;
+  SignalConnection wrote_headers_;
   unsigned hops_ = 0;
   bool timed_out_ = false;
 };

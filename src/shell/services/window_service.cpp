@@ -31,11 +31,10 @@ Json or_null(GdkMonitor* monitor) { return monitor ? monitor_json(monitor) : Jso
 
 std::string theme_name() {
   gboolean prefer_dark = FALSE;
-  gchar* name = nullptr;
-  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name,
-               nullptr);
-  const std::string theme = name ? name : "";
-  g_free(name);
+  GCharPtr name;
+  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
+               name.out(), nullptr);
+  const std::string theme = name ? name.get() : "";
   return prefer_dark || theme.ends_with("-dark") || theme.ends_with("-Dark") ? "dark" : "light";
 }
 
