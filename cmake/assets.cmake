@@ -43,7 +43,8 @@ else()
   file(GLOB ovra_page_config CONFIGURE_DEPENDS
     "${OVRA_WEB_SOURCE_DIR}/*.html" "${OVRA_WEB_SOURCE_DIR}/*.json" "${OVRA_WEB_SOURCE_DIR}/*.ts"
     "${OVRA_WEB_SOURCE_DIR}/*.js" "${OVRA_WEB_SOURCE_DIR}/*.mjs" "${OVRA_WEB_SOURCE_DIR}/*.cjs")
-  # The page build reads the outside hosts from the same file as the host build.
+  # The page build reads the outside hosts from the same file as the host build, through the same
+  # checks; its host keys are typed from config/hosts.json.
   set(ovra_page_build_output "${OVRA_WEB_DIST_DIR}/index.html")
   add_custom_command(
     OUTPUT "${ovra_page_build_output}"
@@ -51,6 +52,7 @@ else()
             "${OVRA_NPM}" run --silent build
     COMMAND "${CMAKE_COMMAND}" -E touch "${ovra_page_build_output}"
     DEPENDS "${ovra_node_modules}" ${ovra_page_sources} ${ovra_page_config} "${OVRA_HOSTS_FILE}"
+            "${CMAKE_SOURCE_DIR}/config/hosts.json" "${CMAKE_SOURCE_DIR}/scripts/hosts.mjs"
     WORKING_DIRECTORY "${OVRA_WEB_SOURCE_DIR}"
     COMMENT "Building the pages"
     VERBATIM)

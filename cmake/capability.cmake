@@ -19,6 +19,6 @@ add_custom_command(
   VERBATIM)
 list(APPEND OVRA_GENERATED_SOURCES "${OVRA_CAPABILITY_SOURCE}")
 
-# Where the capability tests find node, the resolver and their fixtures.
+# Where the tests of the build-time scripts find node, the scripts and their fixtures.
 configure_file("${CMAKE_SOURCE_DIR}/cmake/capability_test_paths.hpp.in"
                "${OVRA_GENERATED_DIR}/capability_test_paths.hpp" @ONLY)

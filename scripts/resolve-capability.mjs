@@ -9,6 +9,8 @@
 import { readFileSync, readdirSync, writeFileSync, renameSync } from "node:fs";
 import { join } from "node:path";
 
+import { ALLOWLISTS, HostsError, admittedBy, readHosts } from "./hosts.mjs";
+
 class DataError extends Error {}
 
 function fail(message) {
@@ -249,18 +251,30 @@ function expandName(manifests, manifestKey, name, stack) {
   return [{ manifest: key, permission }];
 }
 
+// Host origins into a grant's scope values: "${key}" in a text is that host's origin, and an entry
+// {"hosts": LIST} stands for {"url": "<origin>/*"} of every host that LIST admits, in the file's order.
 function substituteHosts(value, hosts, where) {
   if (typeof value === "string") {
     return value.replace(/\$\{([A-Za-z0-9]+)\}/g, (_, name) => {
-      if (typeof hosts[name] !== "string") fail(`${where}: unknown host "${name}"`);
-      return hosts[name];
+      const host = hosts.find((h) => h.key === name);
+      if (!host) fail(`${where}: unknown host "${name}"`);
+      return host.origin;
     });
   }
-  if (Array.isArray(value)) return value.map((item) => substituteHosts(item, hosts, where));
+  if (Array.isArray(value)) {
+    return value.flatMap((item) => admittedUrls(item, hosts, where) ?? [substituteHosts(item, hosts, where)]);
+  }
   if (value !== null && typeof value === "object") {
     return Object.fromEntries(Object.entries(value).map(([k, v]) => [k, substituteHosts(v, hosts, where)]));
   }
   return value;
+}
+
+function admittedUrls(item, hosts, where) {
+  if (typeof item !== "object" || item === null || !Object.hasOwn(item, "hosts")) return null;
+  onlyFields(`${where} hosts entry`, item, ["hosts"]);
+  if (!ALLOWLISTS.includes(item.hosts)) fail(`${where}: unknown allowlist ${JSON.stringify(item.hosts)}`);
+  return admittedBy(hosts, item.hosts).map((origin) => ({ url: `${origin}/*` }));
 }
 
 function moduleOf(manifestKey) {
@@ -371,7 +385,7 @@ function emit(manifests, resolved) {
 function main() {
   const args = parseArgs(process.argv.slice(2));
   const manifests = loadManifests(args.permissions);
-  const hosts = readJson(args.hosts);
+  const hosts = readHosts(args.hosts);
   const resolved = resolveCapability(manifests, readJson(args.capability), hosts);
   const source = emit(manifests, resolved);
   // Written aside and renamed, so an interrupted build leaves no half file behind.
@@ -383,7 +397,7 @@ function main() {
 try {
   main();
 } catch (error) {
-  if (!(error instanceof DataError)) throw error;
+  if (!(error instanceof DataError) && !(error instanceof HostsError)) throw error;
   process.stderr.write(`resolve-capability: ${error.message}\n`);
   process.exit(1);
 }

@@ -1,13 +1,14 @@
-import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import tailwindcss from '@tailwindcss/vite';
 import { defineConfig } from 'vitest/config';
+import { originsByKey, readHosts } from '../scripts/hosts.mjs';
 
 const root = import.meta.dirname;
 
-// The outside hosts are shared with the host build; a test build points both at its fakes.
+// The outside hosts are shared with the host build and checked alike; a test build points both at
+// its fakes. Pages read each host's origin by its key.
 const hostsFile = process.env.OVRA_HOSTS_FILE ?? resolve(root, '../config/hosts.json');
-const hosts = JSON.parse(readFileSync(hostsFile, 'utf8')) as Record<string, string>;
+const hosts = originsByKey(readHosts(hostsFile));
 
 const pages = {
   main: 'index.html',

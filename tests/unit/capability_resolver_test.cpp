@@ -1,90 +1,33 @@
 // The build-time resolver refuses faulty manifests and capabilities; run against small fixtures.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <stdexcept>
 #include <string>
-#include <utility>
 
 #include "capability_test_paths.hpp"
+#include "node_script.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "ovra-resolver-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-void write(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file) << text;
-}
-
-struct Run {
-  int status;
-  std::string output;
-};
-
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
-
-// Owns a popen'd pipe; close() hands back the exit status.
-class Pipe {
- public:
-  explicit Pipe(const std::string& command) : file_(::popen(command.c_str(), "r")) {}
-  ~Pipe() {
-    if (file_ != nullptr) ::pclose(file_);
-  }
-  Pipe(const Pipe&) = delete;
-  Pipe& operator=(const Pipe&) = delete;
-  FILE* get() const { return file_; }
-  int close() { return ::pclose(std::exchange(file_, nullptr)); }
-
- private:
-  FILE* file_;
-};
+using ovra::test::read;
+using ovra::test::TempDir;
+using ovra::test::write;
 
 // Runs the resolver on permissions/, capability.json and hosts.json under `dir`.
-Run resolve(const fs::path& dir) {
-  const std::string command =
-      quoted(std::string(ovra::test::capability::node)) + " " + quoted(std::string(ovra::test::capability::resolver)) +
-      " --permissions " + quoted((dir / "permissions").string()) + " --capability " +
-      quoted((dir / "capability.json").string()) + " --hosts " + quoted((dir / "hosts.json").string()) + " --out " +
-      quoted((dir / "out.cpp").string()) + " 2>&1";
-  Pipe pipe(command);
-  Run run{-1, {}};
-  if (pipe.get() == nullptr) return run;
-  std::array<char, 512> chunk{};
-  while (std::fgets(chunk.data(), chunk.size(), pipe.get()) != nullptr) run.output += chunk.data();
-  run.status = pipe.close();
-  return run;
+ovra::test::Run resolve(const fs::path& dir) {
+  return ovra::test::run_script(
+      ovra::test::capability::resolver,
+      {"--permissions", (dir / "permissions").string(), "--capability", (dir / "capability.json").string(), "--hosts",
+       (dir / "hosts.json").string(), "--out", (dir / "out.cpp").string()});
 }
 
 const std::string valid_manifest = R"({"key": "demo", "commands": ["ping", "pong"], "default": ["allow-ping"],
   "sets": [{"identifier": "both", "permissions": ["allow-ping", "allow-pong"]}]})";
 const std::string valid_capability = R"({"identifier": "t", "windows": ["main"],
-  "permissions": ["demo:default", {"identifier": "demo:both", "allow": [{"url": "${api}/*"}]}]})";
-const std::string hosts = R"({"api": "http://127.0.0.1:4010"})";
+  "permissions": ["demo:default", {"identifier": "demo:both", "allow": [{"url": "${api}/*"}, {"hosts": "http"}]}]})";
+const std::string hosts = R"({"api": {"origin": "http://127.0.0.1:4010", "admit": ["connect-src"]},
+  "files": {"origin": "http://127.0.0.1:4011", "admit": ["http"]}})";
 
 struct FaultCase {
   const char* name;
@@ -100,11 +43,12 @@ TEST(CapabilityResolver, ValidFixtureResolves) {
   write(dir.path() / "hosts.json", hosts);
   const auto run = resolve(dir.path());
   ASSERT_EQ(run.status, 0) << run.output;
-  std::ifstream in(dir.path() / "out.cpp");
-  const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string source = read(dir.path() / "out.cpp");
   EXPECT_NE(source.find(R"({false, "plugin:demo|ping", "main", "", 0})"), std::string::npos) << source;
   EXPECT_NE(source.find(R"({false, "plugin:demo|ping", "main", "", 1})"), std::string::npos) << source;
-  EXPECT_NE(source.find(R"(http://127.0.0.1:4010/*)"), std::string::npos) << source;
+  EXPECT_NE(source.find(R"([{\"url\":\"http://127.0.0.1:4010/*\"},{\"url\":\"http://127.0.0.1:4011/*\"}])"),
+            std::string::npos)
+      << source;
 }
 
 TEST(CapabilityResolver, FaultsFailTheBuild) {
@@ -162,6 +106,10 @@ TEST(CapabilityResolver, FaultsFailTheBuild) {
        {{"demo.json", valid_manifest}},
        R"({"identifier": "t", "windows": ["main"], "permissions": [{"identifier": "demo:both", "allow": [{"url": "${nowhere}/*"}]}]})",
        "unknown host \"nowhere\""},
+      {"unknown allowlist",
+       {{"demo.json", valid_manifest}},
+       R"({"identifier": "t", "windows": ["main"], "permissions": [{"identifier": "demo:both", "allow": [{"hosts": "frame-src"}]}]})",
+       "unknown allowlist \"frame-src\""},
       {"unknown field",
        {{"demo.json", R"({"key": "demo", "commands": [], "default": [], "extra": 1})"}},
        valid_capability,

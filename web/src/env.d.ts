@@ -1,2 +1,2 @@
-/** Outside hosts of the build (config/hosts.json), by name: origin. */
-declare const __OVRA_HOSTS__: Readonly<Record<string, string>>;
+/** Outside hosts of the build (config/hosts.json), by key: origin. */
+declare const __OVRA_HOSTS__: import("./lib/hosts").Hosts;

@@ -1,14 +1,15 @@
 import { motion } from "motion/react";
 import { Eye, Keyboard, MessageSquare, Mic, Shield, Sparkles, Zap } from "lucide-react";
 import { useEffect, useRef, type ReactNode } from "react";
-import type { RecordingFailure } from "../ask/voice/recordingFailure";
 import { PermissionRow } from "../components/PermissionRow";
 import type { Theme } from "../components/theme";
+import type { UnreadableSettings } from "../lib/hostCommands";
+import type { RecordingFailure } from "../lib/recordingFailure";
 import { AI_PROVIDERS, findAIProvider } from "../settings/providers";
 import { capitalized, cardClass, HotkeyReachNote, isLight, KeyCap, KeyField, KeyLink, LocalKeyNote, ModelField, SelectField, tones } from "./fields";
 import { PageFrame } from "./PageFrame";
 import { newQueryKey, PERSONALITIES } from "./settingsValues";
-import type { SettingsAppState, UnreadableSettings } from "./useSettingsApp";
+import type { SettingsAppState } from "./useSettingsApp";
 
 const STEPS = 4;
 const PRIMARY =
@@ -132,7 +133,7 @@ function AIStep({ app }: { app: SettingsAppState }) {
             onChange={app.handleProviderChange}
             options={AI_PROVIDERS.map((provider) => ({
               value: provider.id,
-              text: provider.id === "google" ? "Google Gemini" : provider.label,
+              text: provider.fullLabel ?? provider.label,
             }))}
             theme={theme}
           />

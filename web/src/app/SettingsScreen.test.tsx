@@ -4,10 +4,10 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vite
 import { loadGeneration } from "../ask/pipeline/loadGeneration";
 import type { Config } from "../settings/config";
 import { AppRoot } from "./AppRoot";
-import { installFakeBridge, rejecting, skipMotion, type FakeBridge } from "./fakeBridge";
+import { installFakeBridge, rejecting, skipMotion, type FakeBridge } from "../lib/testing/fakeBridge";
 
 vi.mock("../lib/core", () => ({ invoke: vi.fn() }));
-vi.mock("../lib/event", () => ({ emit: vi.fn(), listen: vi.fn() }));
+vi.mock("../lib/eventWire", () => ({ sendEvent: vi.fn(), listenEvent: vi.fn() }));
 vi.mock("../ask/AskController", () => ({ AskController: () => null }));
 vi.mock("../ask/pipeline/loadGeneration", () => ({ loadGeneration: vi.fn(async () => ({})) }));
 

@@ -32,7 +32,7 @@ export function asHotkeyReach(reply: unknown, hotkey: string): HotkeyReach | nul
 }
 
 export async function askHotkeyReach(hotkey: string): Promise<HotkeyReach | null> {
-  return asHotkeyReach(await invoke<unknown>("ask_hotkey_reach", { hotkey }), hotkey);
+  return asHotkeyReach(await invoke("ask_hotkey_reach", { hotkey }), hotkey);
 }
 
 /** What holds for the registered hotkey on this desktop, or null where it simply works everywhere. */

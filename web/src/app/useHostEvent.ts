@@ -1,5 +1,5 @@
 import { useEffect, useRef } from "react";
-import { onEvent, type EventName, type EventPayloads } from "../ask/events";
+import { listen, type EventName, type EventPayloads } from "../lib/events";
 
 /** Listens for a host or page event from mount to unmount; the latest handler is the one called. */
 export function useHostEvent<K extends EventName>(name: K, handler: (payload: EventPayloads[K]) => void): void {
@@ -8,7 +8,7 @@ export function useHostEvent<K extends EventName>(name: K, handler: (payload: Ev
   useEffect(() => {
     let stop: (() => void) | undefined;
     let unmounted = false;
-    onEvent(name, (payload) => latest.current(payload)).then(
+    listen(name, (payload) => latest.current(payload)).then(
       (unlisten) => (unmounted ? unlisten() : (stop = unlisten)),
       (error) => console.error(`Failed to listen for ${name}:`, error),
     );

@@ -1,43 +1,18 @@
-// The state of the main window's page: the values both screens edit, the load at start and the two saves.
-import { useCallback, useEffect, useRef, useState, type SetStateAction } from "react";
-import { recordingFailureOf, type RecordingFailure } from "../ask/voice/recordingFailure";
+// The state of the main window's page: the settings form, start at login, the wizard and the Ask
+// hotkey, put together with the load at start and the one save both screens run.
+import { useEffect, useState } from "react";
 import { useTheme } from "../components/theme";
 import { useToasts } from "../components/useToasts";
 import { invoke } from "../lib/core";
-import { withoutKeys, type Config } from "../settings/config";
-import { findAIProvider, findAudioProvider } from "../settings/providers";
-import { useModelList } from "../settings/useModelList";
-import { announceConfigUpdated, applyAutostart, reregisterAskHotkey, writeConfig } from "./saveSequence";
-import { askHotkeyReach, type HotkeyReach } from "./hotkeyReach";
+import type { UnreadableSettings } from "../lib/hostCommands";
+import { withoutKeys } from "../settings/config";
+import { saveSettings, type SaveSteps } from "./saveSequence";
+import { DEFAULT_ASK_HOTKEY, errorText, modelOfProvider, providerLabelForToast, saveFailureText, valuesFromConfig } from "./settingsValues";
+import { useAskHotkey } from "./useAskHotkey";
 import { useHostEvent } from "./useHostEvent";
-import { useHotkeyRecorder } from "./hotkeyRecorder";
-import {
-  autostartFromPayload,
-  buildConfigRecord,
-  DEFAULT_ASK_HOTKEY,
-  errorText,
-  INITIAL_VALUES,
-  modelOfProvider,
-  providerLabelForToast,
-  saveFailureText,
-  valuesFromConfig,
-  type SettingsValues,
-} from "./settingsValues";
-
-export interface Permissions {
-  screen: boolean;
-  microphone: boolean;
-  /** Why the microphone could not be had, once asked. */
-  microphoneFailure: RecordingFailure | null;
-}
-
-type KeyMap = Record<string, string>;
-
-/** A settings file that the host could not load, and the name that the first save keeps it under. */
-export interface UnreadableSettings {
-  reason: string;
-  keptAs: string;
-}
+import { useOnboarding } from "./useOnboarding";
+import { useSettingsForm } from "./useSettingsForm";
+import { useStartAtLogin } from "./useStartAtLogin";
 
 function asUnreadableSettings(reply: unknown): UnreadableSettings | null {
   if (typeof reply !== "object" || reply === null) return null;
@@ -45,75 +20,23 @@ function asUnreadableSettings(reply: unknown): UnreadableSettings | null {
   return typeof reason === "string" && typeof keptAs === "string" ? { reason, keptAs } : null;
 }
 
-/**
- * Switches a provider's key field: the current key is remembered for the current provider and the one
- * remembered for the new provider (as it stood before) comes back.
- */
-function switchKey(keys: KeyMap, currentProvider: string, currentKey: string, next: string): string {
-  const remembered = Object.hasOwn(keys, next) ? keys[next] : "";
-  if (currentKey.trim() !== "") keys[currentProvider] = currentKey;
-  return remembered;
-}
-
-function rememberKey(keys: KeyMap, provider: string, key: string): void {
-  if (key.trim() !== "") keys[provider] = key;
-}
-
-/** Null when the microphone was granted, otherwise why not. */
-async function askMicrophone(): Promise<RecordingFailure | null> {
-  try {
-    const stream = await navigator.mediaDevices.getUserMedia({ audio: true });
-    // Only the permission is wanted: nothing is recorded.
-    for (const track of stream.getTracks()) track.stop();
-    console.log("Microphone permission granted");
-    return null;
-  } catch (error) {
-    const failure = recordingFailureOf(error);
-    console.log(failure.problem === "refused" ? "Microphone permission denied:" : "Microphone not available:", errorText(error));
-    return failure;
-  }
-}
-
 export function useSettingsApp() {
   const [isConfigured, setIsConfigured] = useState(false);
   // The load at start has answered (with a record, null or a failure).
   const [loadSettled, setLoadSettled] = useState(false);
-  const [onboardingStep, setOnboardingStep] = useState(1);
-  const [values, setValues] = useState<SettingsValues>(INITIAL_VALUES);
-  const [launchOnStartup, setLaunchOnStartup] = useState(true);
-  const [registeredAskHotkey, setRegisteredAskHotkey] = useState(DEFAULT_ASK_HOTKEY);
-  const [recordingTarget, setRecordingTarget] = useState<"ask" | null>(null);
-  const [permissions, setPermissions] = useState<Permissions>({ screen: false, microphone: false, microphoneFailure: null });
-  const [permissionsAsked, setPermissionsAsked] = useState(false);
+  const [unreadableSettings, setUnreadableSettings] = useState<UnreadableSettings | null>(null);
   const [modelAdvancedOpen, setModelAdvancedOpen] = useState(false);
   const [audioAdvancedOpen, setAudioAdvancedOpen] = useState(false);
   const [showShortcuts, setShowShortcuts] = useState(false);
-  const [unreadableSettings, setUnreadableSettings] = useState<UnreadableSettings | null>(null);
-  const [hotkeyReach, setHotkeyReach] = useState<HotkeyReach | null>(null);
-  // Keys typed during this page's life, per provider; never written anywhere.
-  const apiKeysByProvider = useRef<KeyMap>({});
-  const audioApiKeysByProvider = useRef<KeyMap>({});
   const { theme, toggleTheme } = useTheme();
   const toasts = useToasts();
-
-  const set = useCallback(<K extends keyof SettingsValues>(key: K, value: SettingsValues[K]) => {
-    setValues((current) => ({ ...current, [key]: value }));
-  }, []);
-
-  const setModel = useCallback((update: SetStateAction<string>) => {
-    setValues((current) => ({ ...current, model: typeof update === "function" ? update(current.model) : update }));
-  }, []);
-  const modelList = useModelList(values.provider, setModel);
-
-  // What the hotkey line says: asked again after each registration, as the desktop may assign another trigger.
-  const refreshHotkeyReach = useCallback(async (hotkey: string, live: () => boolean = () => true) => {
-    try {
-      const reach = await askHotkeyReach(hotkey);
-      if (live()) setHotkeyReach(reach);
-    } catch (error) {
-      if (live()) console.error("Failed to ask how far the Ask hotkey reaches:", errorText(error));
-    }
-  }, []);
+  const form = useSettingsForm();
+  const startAtLogin = useStartAtLogin(toasts);
+  const onboarding = useOnboarding();
+  const hotkey = useAskHotkey((recorded) => form.set("hotkey", recorded));
+  const { takeLoaded } = form;
+  const { refreshHotkeyReach, setRegisteredAskHotkey } = hotkey;
+  const { setLaunchOnStartup, read: readStartAtLogin } = startAtLogin;
 
   useEffect(() => {
     let live = true;
@@ -121,19 +44,15 @@ export function useSettingsApp() {
       console.log("Attempting to load config...");
       let registered = DEFAULT_ASK_HOTKEY;
       try {
-        const config = await invoke<Config | null>("load_config");
+        const config = await invoke("load_config");
         if (!live) return;
         console.log("Config loaded:", JSON.stringify(withoutKeys(config)));
         if (config) {
           const { launchOnStartup: launch, ...loaded } = valuesFromConfig(config);
-          setValues(loaded);
+          takeLoaded(loaded, config);
           setLaunchOnStartup(launch);
           setRegisteredAskHotkey(loaded.hotkey);
           registered = loaded.hotkey;
-          if (loaded.apiKey.trim() !== "") apiKeysByProvider.current[loaded.provider] = loaded.apiKey;
-          if (config.audioApiKey && config.audioProvider) {
-            audioApiKeysByProvider.current = { [config.audioProvider]: config.audioApiKey };
-          }
           setIsConfigured(true);
           console.log("Config applied, showing settings");
         } else {
@@ -143,7 +62,7 @@ export function useSettingsApp() {
         if (!live) return;
         console.error("Failed to load config:", errorText(error));
         try {
-          const unreadable = asUnreadableSettings(await invoke<unknown>("unreadable_config"));
+          const unreadable = asUnreadableSettings(await invoke("unreadable_config"));
           if (live) setUnreadableSettings(unreadable);
         } catch (reason) {
           if (live) console.error("Failed to ask why the settings file cannot be read:", errorText(reason));
@@ -153,164 +72,78 @@ export function useSettingsApp() {
       }
       setLoadSettled(true);
       await refreshHotkeyReach(registered, () => live);
-      try {
-        const enabled = await invoke<unknown>("get_autostart_enabled");
-        if (live) setLaunchOnStartup(enabled === true);
-      } catch (error) {
-        if (live) console.error("Failed to load autostart status:", errorText(error));
-      }
+      await readStartAtLogin(() => live);
     })();
     return () => {
       live = false;
     };
-  }, [refreshHotkeyReach]);
-
-  useHostEvent("autostart-updated", (payload) => {
-    const state = autostartFromPayload(payload);
-    if (state !== undefined) setLaunchOnStartup(state);
-  });
+  }, [takeLoaded, setLaunchOnStartup, setRegisteredAskHotkey, refreshHotkeyReach, readStartAtLogin]);
 
   // Coming from the tray's "Settings" item: the screen is shown as it stands, without a dialog or a recording over it.
   useHostEvent("open-settings", () => {
     setShowShortcuts(false);
-    setRecordingTarget(null);
+    hotkey.stopHotkeyRecording();
   });
 
-  useHotkeyRecorder(
-    recordingTarget !== null,
-    (hotkey) => {
-      set("hotkey", hotkey);
-      setRecordingTarget(null);
-    },
-    () => setRecordingTarget(null),
-  );
-
-  const handleApiKeyChange = (text: string) => {
-    set("apiKey", text);
-    rememberKey(apiKeysByProvider.current, values.provider, text);
-  };
-
-  const handleAudioApiKeyChange = (text: string) => {
-    set("audioApiKey", text);
-    rememberKey(audioApiKeysByProvider.current, values.audioProvider, text);
-  };
-
-  const handleProviderChange = (id: string) => {
-    const apiKey = switchKey(apiKeysByProvider.current, values.provider, values.apiKey, id);
-    const known = findAIProvider(id);
-    setValues((current) => ({ ...current, provider: id, apiKey, model: known ? known.defaultModel : current.model }));
-  };
-
-  const handleAudioProviderChange = (id: string) => {
-    const audioApiKey = switchKey(audioApiKeysByProvider.current, values.audioProvider, values.audioApiKey, id);
-    const known = findAudioProvider(id);
-    setValues((current) => ({
-      ...current,
-      audioProvider: id,
-      audioApiKey,
-      ...(known && { transcriptionModel: known.defaultTranscriptionModel, audioModel: known.defaultSpeechModel }),
-    }));
-  };
-
-  /** Applies start at login; the state read back, or undefined (after its toast) when it cannot be set. */
-  const applyStartAtLogin = async (enabled: boolean): Promise<boolean | undefined> => {
-    try {
-      const state = await applyAutostart(enabled);
-      setLaunchOnStartup(state);
-      return state;
-    } catch (error) {
-      console.error("Failed to update autostart:", errorText(error));
-      toasts.error("Failed to update Start at Launch setting.");
-      return undefined;
-    }
-  };
+  const saveSteps = (logRecord: boolean): SaveSteps => ({
+    launchOnStartup: startAtLogin.launchOnStartup,
+    applyStartAtLogin: startAtLogin.apply,
+    written: () => setUnreadableSettings(null),
+    previousAsk: hotkey.registeredAskHotkey,
+    registered: setRegisteredAskHotkey,
+    refreshHotkeyReach,
+    logRecord,
+  });
 
   const handleSaveSettings = async () => {
-    const saved = values;
-    const previousAsk = registeredAskHotkey;
+    const saved = form.values;
     if (saved.apiKey.trim() === "") {
       toasts.error(`Please enter an API Key for ${providerLabelForToast(saved.provider)}.`);
       return;
     }
-    apiKeysByProvider.current[saved.provider] = saved.apiKey;
-    rememberKey(audioApiKeysByProvider.current, saved.audioProvider, saved.audioApiKey);
-    const launch = await applyStartAtLogin(launchOnStartup);
-    if (launch === undefined) return;
-    try {
-      await writeConfig(buildConfigRecord(saved, launch));
-      await announceConfigUpdated();
-      console.log("Config updated event emitted");
-    } catch (error) {
-      console.error(errorText(error));
-      toasts.error(saveFailureText(error));
-      return;
-    }
-    try {
-      await reregisterAskHotkey(previousAsk, saved.hotkey);
-      setRegisteredAskHotkey(saved.hotkey);
+    form.rememberSavedKeys(saved);
+    const outcome = await saveSettings(saved, saveSteps(false));
+    if (outcome.failed === "write") {
+      console.error(errorText(outcome.error));
+      toasts.error(saveFailureText(outcome.error));
+    } else if (outcome.failed === "hotkey") {
+      console.error("Failed to re-register hotkeys:", errorText(outcome.error));
+      toasts.error(`Settings saved but failed to update hotkeys: ${errorText(outcome.error)}. Please restart the app.`);
+    } else if (outcome.failed === null) {
       console.log("Global hotkeys re-registered successfully");
-      await refreshHotkeyReach(saved.hotkey);
       toasts.success("Settings saved successfully!");
-    } catch (error) {
-      console.error("Failed to re-register hotkeys:", errorText(error));
-      await refreshHotkeyReach(saved.hotkey);
-      toasts.error(`Settings saved but failed to update hotkeys: ${errorText(error)}. Please restart the app.`);
     }
   };
 
-  const handleGrantPermissions = async () => {
-    const microphoneFailure = await askMicrophone();
-    try {
-      await invoke("request_permissions");
-      setPermissions({ screen: true, microphone: microphoneFailure === null, microphoneFailure });
-      setPermissionsAsked(true);
-    } catch (error) {
-      console.error("Permission request failed:", errorText(error));
-    }
-  };
-
+  // The wizard's finish: only a line in the console for a file that was not written (the wizard stays)
+  // or a hotkey that was refused (the settings screen follows).
   const handleOnboardingComplete = async () => {
-    const saved = { ...values, model: modelOfProvider(values.provider, values.model, modelList.availableModels) };
-    const previousAsk = registeredAskHotkey;
-    const launch = await applyStartAtLogin(launchOnStartup);
-    if (launch === undefined) return;
-    const record = buildConfigRecord(saved, launch);
-    console.log("Saving config:", JSON.stringify(withoutKeys(record)));
-    try {
-      await writeConfig(record);
-      console.log("Config saved successfully");
-      // The save has kept the old file; a later "Reset Setup" has nothing to explain.
-      setUnreadableSettings(null);
-      await announceConfigUpdated();
-      console.log("Config updated event emitted");
-    } catch (error) {
-      console.error("Failed to save config:", errorText(error));
+    const { values } = form;
+    const saved = { ...values, model: modelOfProvider(values.provider, values.model, form.modelList.availableModels) };
+    const outcome = await saveSettings(saved, saveSteps(true));
+    if (outcome.failed === "start at login") return;
+    if (outcome.failed === "write") {
+      console.error("Failed to save config:", errorText(outcome.error));
       return;
     }
-    setModel(saved.model);
-    try {
-      await reregisterAskHotkey(previousAsk, saved.hotkey);
-      setRegisteredAskHotkey(saved.hotkey);
-    } catch (error) {
-      console.error("Failed to register global hotkeys:", errorText(error));
-    }
-    await refreshHotkeyReach(saved.hotkey);
+    form.setModel(saved.model);
+    if (outcome.failed === "hotkey") console.error("Failed to register global hotkeys:", errorText(outcome.error));
     setIsConfigured(true);
   };
 
   return {
     isConfigured,
     loadSettled,
-    onboardingStep,
-    setOnboardingStep,
-    values,
-    set,
-    launchOnStartup,
+    onboardingStep: onboarding.onboardingStep,
+    setOnboardingStep: onboarding.setOnboardingStep,
+    values: form.values,
+    set: form.set,
+    launchOnStartup: startAtLogin.launchOnStartup,
     setLaunchOnStartup,
-    recordingTarget,
-    startHotkeyRecording: () => setRecordingTarget("ask"),
-    permissions,
-    permissionsAsked,
+    recordingTarget: hotkey.recordingTarget,
+    startHotkeyRecording: hotkey.startHotkeyRecording,
+    permissions: onboarding.permissions,
+    permissionsAsked: onboarding.permissionsAsked,
     modelAdvancedOpen,
     setModelAdvancedOpen,
     audioAdvancedOpen,
@@ -318,17 +151,17 @@ export function useSettingsApp() {
     showShortcuts,
     setShowShortcuts,
     unreadableSettings,
-    hotkeyReach,
+    hotkeyReach: hotkey.hotkeyReach,
     theme,
     toggleTheme,
     toasts,
-    ...modelList,
-    handleApiKeyChange,
-    handleAudioApiKeyChange,
-    handleProviderChange,
-    handleAudioProviderChange,
+    ...form.modelList,
+    handleApiKeyChange: form.handleApiKeyChange,
+    handleAudioApiKeyChange: form.handleAudioApiKeyChange,
+    handleProviderChange: form.handleProviderChange,
+    handleAudioProviderChange: form.handleAudioProviderChange,
     handleSaveSettings,
-    handleGrantPermissions,
+    handleGrantPermissions: onboarding.handleGrantPermissions,
     handleOnboardingComplete,
     resetSetup: () => setIsConfigured(false),
   };

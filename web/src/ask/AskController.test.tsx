@@ -4,12 +4,12 @@ import { render } from "@testing-library/react";
 import { StrictMode } from "react";
 import { beforeEach, expect, it, vi } from "vitest";
 
-import { installFakeBridge } from "../app/fakeBridge";
-import { listen } from "../lib/event";
+import { installFakeBridge } from "../lib/testing/fakeBridge";
+import { listenEvent } from "../lib/eventWire";
 import { AskController } from "./AskController";
 
 vi.mock("../lib/core");
-vi.mock("../lib/event");
+vi.mock("../lib/eventWire");
 
 beforeEach(() => {
   localStorage.clear();
@@ -19,8 +19,8 @@ beforeEach(() => {
 it("opens the input card on the Ask hotkey and removes its listeners when unmounted", async () => {
   const bridge = installFakeBridge({ load_config: () => null, show_input_textarea: () => null });
   const removed = vi.fn();
-  const install = vi.mocked(listen).getMockImplementation()!;
-  vi.mocked(listen).mockImplementation(async (event, handler) => {
+  const install = vi.mocked(listenEvent).getMockImplementation()!;
+  vi.mocked(listenEvent).mockImplementation(async (event, handler) => {
     const unlisten = await install(event, handler);
     return () => {
       removed(event);
@@ -36,5 +36,5 @@ it("opens the input card on the Ask hotkey and removes its listeners when unmoun
   bridge.send("ask-hotkey-triggered", null);
   await vi.waitFor(() => expect(bridge.calls.filter(([, name]) => name === "show_input_textarea")).toHaveLength(1));
   view.unmount();
-  expect(removed.mock.calls.length).toBe(vi.mocked(listen).mock.calls.length);
+  expect(removed.mock.calls.length).toBe(vi.mocked(listenEvent).mock.calls.length);
 });

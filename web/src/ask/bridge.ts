@@ -1,18 +1,31 @@
 // What the ask controller and the answer pipeline need of the host: its commands and the events
 // between windows. The page's own bridge by default; tests hand in a recording fake.
 import { invoke } from "../lib/core";
-import type { UnlistenFn } from "../lib/event";
-import { emitEvent, onEvent, type EventName, type EventPayloads, type PageEventName, type PageEvents } from "./events";
+import {
+  emit,
+  listen,
+  type EventName,
+  type EventPayloads,
+  type PageEventName,
+  type PageEvents,
+  type UnlistenFn,
+} from "../lib/events";
+import type { Invoke } from "../lib/hostCommands";
 
 export interface AskBridge {
   /** Rejects with the host's error text. */
-  invoke<T = unknown>(command: string, args?: unknown): Promise<T>;
+  invoke: Invoke;
   /** Never rejects: a failed send is ignored. */
   emit<K extends PageEventName>(name: K, payload: PageEvents[K]): Promise<void>;
   listen<K extends EventName>(name: K, handler: (payload: EventPayloads[K]) => void): Promise<UnlistenFn>;
 }
 
-export const hostBridge: AskBridge = { invoke, emit: emitEvent, listen: onEvent };
+export const hostBridge: AskBridge = {
+  invoke,
+  // No sender in the ask flow acts on a failed send: the listeners simply miss the event.
+  emit: (name, payload) => emit(name, payload).catch(() => {}),
+  listen,
+};
 
 /**
  * Listeners installed together and removed together. Removal may come before an installation has

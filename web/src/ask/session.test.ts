@@ -3,15 +3,9 @@ import {
   exchangeCount,
   formGoal,
   historyForAI,
-  INPUT_SURFACE_KEY,
   loadSession,
-  REPLY_CONTEXT_KEY,
   SESSION_CONTEXT_KEY,
   SESSION_LIFETIME_MS,
-  setInputSurface,
-  storeReplyContext,
-  takeInputSurfaceError,
-  takeReplyContext,
   withExchange,
   type SessionContext,
 } from "./session";
@@ -120,46 +114,5 @@ describe("formGoal", () => {
     ["empty", "", ""],
   ])("%s", (_name, question, goal) => {
     expect(formGoal(question)).toBe(goal);
-  });
-});
-
-describe("input surface", () => {
-  it("is written by the controller and read once by the card", () => {
-    setInputSurface("text", "Add an AI API key in Settings to ask questions.");
-    expect(JSON.parse(localStorage.getItem(INPUT_SURFACE_KEY)!)).toEqual({
-      questionMode: "text",
-      errorMessage: "Add an AI API key in Settings to ask questions.",
-    });
-    expect(takeInputSurfaceError()).toBe("Add an AI API key in Settings to ask questions.");
-    expect(localStorage.getItem(INPUT_SURFACE_KEY)).toBeNull();
-    expect(takeInputSurfaceError()).toBeNull();
-  });
-
-  it("with a null error shows nothing and is removed all the same", () => {
-    setInputSurface("audio", null);
-    expect(takeInputSurfaceError()).toBeNull();
-    expect(localStorage.getItem(INPUT_SURFACE_KEY)).toBeNull();
-  });
-
-  it("that does not parse is ignored and stays", () => {
-    localStorage.setItem(INPUT_SURFACE_KEY, "{oops");
-    expect(takeInputSurfaceError()).toBeNull();
-    expect(localStorage.getItem(INPUT_SURFACE_KEY)).toBe("{oops");
-  });
-});
-
-describe("reply context", () => {
-  it("is shown by exactly one card", () => {
-    storeReplyContext("The answer so far", NOW);
-    expect(JSON.parse(localStorage.getItem(REPLY_CONTEXT_KEY)!)).toEqual({ lastMessage: "The answer so far", timestamp: NOW });
-    expect(takeReplyContext("[InputApp]")).toBe("The answer so far");
-    expect(takeReplyContext("[ListeningApp]")).toBeNull();
-  });
-
-  it("that does not parse is logged by the reading page and stays", () => {
-    localStorage.setItem(REPLY_CONTEXT_KEY, "{oops");
-    expect(takeReplyContext("[ListeningApp]")).toBeNull();
-    expect(console.error).toHaveBeenCalledWith("[ListeningApp] Error loading reply context:", expect.anything());
-    expect(localStorage.getItem(REPLY_CONTEXT_KEY)).toBe("{oops");
   });
 });

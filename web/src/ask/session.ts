@@ -1,15 +1,11 @@
-// The ask flow's page records in local storage, which every window shares: the session with its goal
-// and history, the reply context handed from the popup to the next card, and the input surface.
+// The conversation the ask flow keeps in local storage, which every window shares: the session with
+// its goal and history. The letters the pages hand each other are in lib/handOffs.ts.
 
 export const SESSION_CONTEXT_KEY = "ovra_session_context";
-export const REPLY_CONTEXT_KEY = "ovra_reply_context";
-export const INPUT_SURFACE_KEY = "ovra_input_surface";
 
 export const SESSION_LIFETIME_MS = 4 * 60 * 60 * 1000;
 export const HISTORY_LIMIT = 20;
 export const GOAL_LENGTH = 60;
-
-export type QuestionMode = "text" | "audio";
 
 export interface HistoryEntry {
   role: "user" | "assistant";
@@ -22,16 +18,6 @@ export interface SessionContext {
   goal: string | null;
   history: HistoryEntry[];
   startedAt: number;
-}
-
-export interface ReplyContext {
-  lastMessage: string;
-  timestamp: number;
-}
-
-export interface InputSurface {
-  questionMode: QuestionMode;
-  errorMessage: string | null;
 }
 
 export interface AIMessage {
@@ -152,56 +138,4 @@ export function formGoal(question: string): string {
   if (question.length <= GOAL_LENGTH) return question;
   const cut = isHighSurrogate(question.charCodeAt(GOAL_LENGTH - 1)) ? GOAL_LENGTH - 1 : GOAL_LENGTH;
   return `${question.slice(0, cut)}...`;
-}
-
-export function setInputSurface(questionMode: QuestionMode, errorMessage: string | null): void {
-  const surface: InputSurface = { questionMode, errorMessage };
-  try {
-    localStorage.setItem(INPUT_SURFACE_KEY, JSON.stringify(surface));
-  } catch {
-    // The card then simply shows no surface error.
-  }
-}
-
-/**
- * The input card's read at mount: the stored surface error, removing the record. A record that does not
- * parse is left for the next write to replace.
- */
-export function takeInputSurfaceError(): string | null {
-  try {
-    const raw = localStorage.getItem(INPUT_SURFACE_KEY);
-    if (raw === null) return null;
-    const surface = JSON.parse(raw) as Partial<InputSurface> | null;
-    localStorage.removeItem(INPUT_SURFACE_KEY);
-    return typeof surface?.errorMessage === "string" ? surface.errorMessage : null;
-  } catch {
-    return null;
-  }
-}
-
-/** The popup's write when the user asks to reply; a failure is logged and the reply goes on. */
-export function storeReplyContext(lastMessage: string, now: number = Date.now()): void {
-  const context: ReplyContext = { lastMessage, timestamp: now };
-  try {
-    localStorage.setItem(REPLY_CONTEXT_KEY, JSON.stringify(context));
-  } catch (error) {
-    console.error("[Popup] Error storing reply context:", error);
-  }
-}
-
-/**
- * A card's read at mount: the message being replied to, removing the record so only one card shows it.
- * `logPrefix` names the reading page, e.g. "[InputApp]". A record that does not parse stays stored.
- */
-export function takeReplyContext(logPrefix: string): string | null {
-  try {
-    const raw = localStorage.getItem(REPLY_CONTEXT_KEY);
-    if (raw === null) return null;
-    const context = JSON.parse(raw) as Partial<ReplyContext> | null;
-    localStorage.removeItem(REPLY_CONTEXT_KEY);
-    return typeof context?.lastMessage === "string" ? context.lastMessage : null;
-  } catch (error) {
-    console.error(`${logPrefix} Error loading reply context:`, error);
-    return null;
-  }
 }

@@ -1,14 +1,14 @@
 import type { ProviderBase } from "../settings/providers";
 import type { Theme } from "./theme";
 
-export type ProviderEntry = Pick<ProviderBase, "id" | "label" | "icon" | "iconPath" | "iconPathLight" | "color">;
+export type ProviderEntry = Pick<
+  ProviderBase,
+  "id" | "label" | "icon" | "iconPath" | "iconPathLight" | "alternativeLogoTheme" | "color"
+>;
 
-/**
- * The logo a provider shows in a theme. OpenAI's default logo is dark, so its alternative serves the dark
- * theme; every other provider's alternative serves the light theme.
- */
+/** The logo a provider shows in a theme: its alternative in the theme that serves, else its default. */
 export function providerLogo(provider: ProviderEntry, theme: Theme): string | undefined {
-  const alternative = provider.id === "openai" ? theme === "dark" : theme === "light";
+  const alternative = theme === (provider.alternativeLogoTheme ?? "light");
   return (alternative && provider.iconPathLight) || provider.iconPath || undefined;
 }
 

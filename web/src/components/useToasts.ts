@@ -37,3 +37,5 @@ export function useToasts() {
 
   return { toasts, showToast, hideToast, ...shortcuts };
 }
+
+export type Toasts = ReturnType<typeof useToasts>;

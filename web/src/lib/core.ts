@@ -1,6 +1,7 @@
+import type { CommandArgs, CommandName, CommandReply } from "./hostCommands";
 import { internals } from "./internals";
 
 // Calls a host command or a "plugin:" service command; rejects with the host's error text.
-export function invoke<T = unknown>(command: string, args?: unknown): Promise<T> {
-  return internals().invoke<T>(command, args);
+export function invoke<K extends CommandName>(command: K, ...args: CommandArgs<K>): Promise<CommandReply<K>> {
+  return internals().invoke<CommandReply<K>>(command, args[0]);
 }

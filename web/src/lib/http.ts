@@ -1,24 +1,10 @@
 import { invoke } from "./core";
+import { ignoreFailure } from "./ignoreFailure";
+import type { HttpClientConfig as ClientConfig, HttpResponseHead as HostResponse } from "./hostCommands";
 
 // A fetch that goes through the host's HTTP service, for the provider factories
 // (createOpenAI({ fetch }) and the rest): the host sends the request within the granted URL
 // scope and hands the body back piece by piece, so streamed answers arrive as they are written.
-
-interface HostResponse {
-  status: number;
-  statusText: string;
-  url: string;
-  headers: [string, string][];
-  rid: number;
-}
-
-interface ClientConfig {
-  method: string;
-  url: string;
-  headers: [string, string][];
-  data: null;
-  maxRedirections?: number;
-}
 
 interface PreparedRequest {
   config: ClientConfig;
@@ -34,10 +20,6 @@ const NORMALIZED_METHODS = new Set(["DELETE", "GET", "HEAD", "OPTIONS", "POST", 
 // carries the service's text.
 function cancelledError(): DOMException {
   return new DOMException(CANCELLED, "AbortError");
-}
-
-function ignoreFailure(promise: Promise<unknown>): void {
-  promise.catch(() => {});
 }
 
 function normalizeMethod(method: string): string {
@@ -130,7 +112,7 @@ function bodyStream(rid: number, signal: AbortSignal | null): ReadableStream<Uin
       if (finished) return;
       let reply: ArrayBuffer;
       try {
-        reply = await invoke<ArrayBuffer>("plugin:http|fetch_read_body", { rid });
+        reply = await invoke("plugin:http|fetch_read_body", { rid });
       } catch (error) {
         finish();
         controller.error(error === CANCELLED ? cancelledError() : error);
@@ -159,7 +141,7 @@ export async function fetch(input: string | URL | Request, init: RequestInit = {
   const request = await prepare(input, init);
   const { config } = request;
 
-  const rid = await invoke<number>("plugin:http|fetch", fetchArguments(request));
+  const rid = await invoke("plugin:http|fetch", fetchArguments(request));
   if (signal?.aborted) {
     ignoreFailure(invoke("plugin:http|fetch_cancel", { rid }));
     throw cancelledError();
@@ -168,7 +150,7 @@ export async function fetch(input: string | URL | Request, init: RequestInit = {
   signal?.addEventListener("abort", onAbort, { once: true });
   let reply: HostResponse;
   try {
-    reply = await invoke<HostResponse>("plugin:http|fetch_send", { rid });
+    reply = await invoke("plugin:http|fetch_send", { rid });
   } catch (error) {
     throw signal?.aborted ? cancelledError() : error;
   } finally {

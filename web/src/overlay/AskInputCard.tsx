@@ -1,8 +1,9 @@
 // The input card: a text area whose keys become the ask controller's events.
 import { Sparkles } from "lucide-react";
 import { useRef, useState } from "react";
-import { matchesHotkey } from "../ask/hotkey";
-import { emitEvent } from "../ask/events";
+import { emit } from "../lib/events";
+import { matchesHotkey } from "../lib/hotkey";
+import { ignoreFailure } from "../lib/ignoreFailure";
 import { AppBadge, isLight, KeyHint, OverlayCard, ReplyStrip, rule, ThumbnailStrip } from "./CardParts";
 import { useKeptFocus } from "./focus";
 import { CARD_ACTION_INTERVAL_MS, useActionGate, useWindowKeys } from "./keys";
@@ -54,7 +55,7 @@ export function AskInputCard({
     if (onSwitchToListening && matchesHotkey(event, SWITCH_TO_VOICE_KEY)) {
       act(onSwitchToListening);
     } else if (matchesHotkey(event, screenshotKey)) {
-      act(() => void emitEvent("manual-screenshot-capture", {}));
+      act(() => ignoreFailure(emit("manual-screenshot-capture", {})));
     } else if (event.key === "Escape") {
       act(onCancel);
     } else if (event.key === "Enter" && !event.shiftKey) {

@@ -1,11 +1,11 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { emit } from "../lib/event";
+import { sendEvent } from "../lib/eventWire";
 import { InputApp, readInputStart } from "./InputApp";
 import { deliver, press, settle, startHost, type Keys, type PageHost } from "./pageTest";
 
 vi.mock("../lib/core", () => ({ invoke: vi.fn() }));
-vi.mock("../lib/event", () => ({ emit: vi.fn(), listen: vi.fn() }));
+vi.mock("../lib/eventWire", () => ({ sendEvent: vi.fn(), listenEvent: vi.fn() }));
 
 let host: PageHost;
 
@@ -115,7 +115,7 @@ describe("input card keys", () => {
   it("closes even when sending the submit fails, and logs it", async () => {
     await open();
     const failure = new Error("bridge gone");
-    vi.mocked(emit).mockRejectedValueOnce(failure);
+    vi.mocked(sendEvent).mockRejectedValueOnce(failure);
     const logged = vi.spyOn(console, "error").mockImplementation(() => {});
     vi.spyOn(console, "log").mockImplementation(() => {});
     type("x");

@@ -1,21 +1,21 @@
 // The input card's page: reads what the ask controller left for it, and turns the card's actions
 // into events. It never opens or closes a window itself.
 import { useState } from "react";
-import { emitEvent } from "../ask/events";
-import { takeInputSurfaceError, takeReplyContext } from "../ask/session";
 import { readStoredTheme } from "../components/theme";
+import { emit, type PageEvents } from "../lib/events";
+import { takeInputSurfaceError, takeReplyContext } from "../lib/handOffs";
+import { ignoreFailure } from "../lib/ignoreFailure";
 import { AskInputCard } from "./AskInputCard";
 import { useFocusHook, useKeptFocus } from "./focus";
-import { emit } from "../lib/event";
 import { useOverlayEvent } from "./useOverlayEvent";
 
 function focusTextArea(): void {
   document.querySelector("textarea")?.focus();
 }
 
-async function send(name: "input-submit" | "input-cancel", payload: { text: string } | Record<string, never>) {
+async function send<K extends "input-submit" | "input-cancel">(name: K, payload: PageEvents[K]) {
   try {
-    // Not emitEvent: this page logs the failure before it closes the card all the same.
+    // This page logs a failed send before it closes the card all the same.
     await emit(name, payload);
   } catch (error) {
     console.error(`[InputApp] Failed to emit ${name}:`, error);
@@ -75,7 +75,7 @@ export function InputApp({ start }: { start: InputStart }) {
         replyingTo={replyingTo}
         theme={theme}
         surfaceError={surfaceError}
-        onSwitchToListening={() => void emitEvent("input-switch-to-listening", {})}
+        onSwitchToListening={() => ignoreFailure(emit("input-switch-to-listening", {}))}
         onEntered={sayEntered}
       />
     </div>

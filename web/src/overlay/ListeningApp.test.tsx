@@ -1,11 +1,11 @@
 import { act, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { emit } from "../lib/event";
+import { sendEvent } from "../lib/eventWire";
 import { ListeningApp } from "./ListeningApp";
 import { deliver, press, settle, startHost, type Keys, type PageHost } from "./pageTest";
 
 vi.mock("../lib/core", () => ({ invoke: vi.fn() }));
-vi.mock("../lib/event", () => ({ emit: vi.fn(), listen: vi.fn() }));
+vi.mock("../lib/eventWire", () => ({ sendEvent: vi.fn(), listenEvent: vi.fn() }));
 
 let host: PageHost;
 
@@ -63,7 +63,7 @@ describe("listening card keys", () => {
   it("logs a failed cancel and stays", async () => {
     await open();
     const failure = new Error("bridge gone");
-    vi.mocked(emit).mockRejectedValueOnce(failure);
+    vi.mocked(sendEvent).mockRejectedValueOnce(failure);
     const logged = vi.spyOn(console, "error").mockImplementation(() => {});
     press("Escape");
     await settle();

@@ -1,9 +1,9 @@
 // The listening card's page. Escape asks the ask controller to cancel; the card stays until the
 // controller hides its window.
 import { useEffect, useState } from "react";
-import { takeReplyContext } from "../ask/session";
 import { readStoredTheme } from "../components/theme";
-import { emit } from "../lib/event";
+import { emit } from "../lib/events";
+import { takeReplyContext } from "../lib/handOffs";
 import { ListeningCard } from "./ListeningCard";
 import { useRecordingFailure } from "./recordingFailure";
 

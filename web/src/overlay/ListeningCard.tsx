@@ -2,8 +2,9 @@
 // screenshot or cancel. The recording itself runs in the main window.
 import { Mic } from "lucide-react";
 import { useRef } from "react";
-import { emitEvent } from "../ask/events";
-import { matchesHotkey } from "../ask/hotkey";
+import { emit } from "../lib/events";
+import { matchesHotkey } from "../lib/hotkey";
+import { ignoreFailure } from "../lib/ignoreFailure";
 import { AppBadge, isLight, KeyHint, OverlayCard, ReplyStrip, rule, ThumbnailStrip } from "./CardParts";
 import { useFocusHook, useKeptFocus } from "./focus";
 import { CARD_ACTION_INTERVAL_MS, useActionGate, useWindowKeys } from "./keys";
@@ -38,7 +39,7 @@ export function ListeningCard({ onCancel, replyingTo, theme = "dark", failure = 
       event.preventDefault();
       if (!event.repeat) gate(action);
     };
-    if (matchesHotkey(event, screenshotKey)) act(() => void emitEvent("manual-screenshot-capture", {}));
+    if (matchesHotkey(event, screenshotKey)) act(() => ignoreFailure(emit("manual-screenshot-capture", {})));
     else if (event.key === "Escape") act(onCancel);
   });
 

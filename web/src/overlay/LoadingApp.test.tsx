@@ -1,12 +1,12 @@
 import { render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { setPendingSpinnerError } from "../ask/pendingError";
+import { setPendingSpinnerError } from "../lib/handOffs";
 import { getCurrentWindow } from "../lib/window";
 import { LoadingApp } from "./LoadingApp";
 import { deliver, settle, startHost, type PageHost } from "./pageTest";
 
 vi.mock("../lib/core", () => ({ invoke: vi.fn() }));
-vi.mock("../lib/event", () => ({ emit: vi.fn(), listen: vi.fn() }));
+vi.mock("../lib/eventWire", () => ({ sendEvent: vi.fn(), listenEvent: vi.fn() }));
 vi.mock("../lib/window", () => ({ getCurrentWindow: vi.fn() }));
 
 let host: PageHost;

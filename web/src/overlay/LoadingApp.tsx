@@ -1,7 +1,7 @@
 // The loading spinner's page: a turning disc until the answer starts, or the ask controller's error
 // text, after which the page closes its own window.
 import { useEffect, useState } from "react";
-import { takePendingSpinnerError } from "../ask/pendingError";
+import { takePendingSpinnerError } from "../lib/handOffs";
 import { getCurrentWindow } from "../lib/window";
 import { subscribe } from "./useOverlayEvent";
 

@@ -1,14 +1,14 @@
 import { act, render, screen } from "@testing-library/react";
 import { renderToStaticMarkup } from "react-dom/server";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { emit, listen } from "../lib/event";
+import { listenEvent, sendEvent } from "../lib/eventWire";
 import { getCurrentWindow } from "../lib/window";
 import { MarkdownBlock } from "./markdown/Markdown";
 import { deliver, nextFrame, press, settle, startHost, type Keys, type PageHost } from "./pageTest";
 import { PopupApp } from "./PopupApp";
 
 vi.mock("../lib/core", () => ({ invoke: vi.fn() }));
-vi.mock("../lib/event", () => ({ emit: vi.fn(), listen: vi.fn() }));
+vi.mock("../lib/eventWire", () => ({ sendEvent: vi.fn(), listenEvent: vi.fn() }));
 vi.mock("../lib/window", () => ({ getCurrentWindow: vi.fn() }));
 
 let host: PageHost;
@@ -64,8 +64,8 @@ describe("popup start", () => {
   it("never announces before its listeners are in place", async () => {
     host = startHost();
     vi.spyOn(console, "log").mockImplementation(() => {});
-    const installed = vi.mocked(listen).getMockImplementation()!;
-    vi.mocked(listen).mockImplementation(async (event, handler) => {
+    const installed = vi.mocked(listenEvent).getMockImplementation()!;
+    vi.mocked(listenEvent).mockImplementation(async (event, handler) => {
       await new Promise((resolve) => setTimeout(resolve, 250));
       return installed(event, handler);
     });
@@ -154,7 +154,7 @@ describe("popup keys", () => {
 
   it("lets a later key try again after a failed step", async () => {
     await open();
-    vi.mocked(emit).mockRejectedValueOnce("bridge gone");
+    vi.mocked(sendEvent).mockRejectedValueOnce("bridge gone");
     press("Escape");
     await settle(500);
     expect(close).not.toHaveBeenCalled();

@@ -1,10 +1,10 @@
 // The response popup's page: gathers the streamed answer and the session context, announces itself
 // to the answer pipeline, and runs the close, session-reset and reply actions.
 import { useEffect, useRef, useState } from "react";
-import { emitEvent } from "../ask/events";
-import { storeReplyContext } from "../ask/session";
 import { readStoredTheme } from "../components/theme";
-import { emit } from "../lib/event";
+import { emit } from "../lib/events";
+import { storeReplyContext } from "../lib/handOffs";
+import { ignoreFailure } from "../lib/ignoreFailure";
 import { getCurrentWindow } from "../lib/window";
 import { FOCUSABLE_ID, ResponsePopup } from "./ResponsePopup";
 import { useFocusHook, useKeptFocus } from "./focus";
@@ -78,7 +78,7 @@ export function PopupApp() {
     void Promise.all([delay, tokens.ready, complete.ready, context.ready]).then(() => {
       if (!live) return;
       console.log("[Popup] Emitting popup-ready event");
-      void emitEvent("popup-ready", {});
+      ignoreFailure(emit("popup-ready", {}));
     });
     return () => {
       live = false;

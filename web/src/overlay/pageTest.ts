@@ -1,7 +1,7 @@
 // Helpers for the overlay page tests: a fake host, fake time, keys and the events a page sent.
 import { act, fireEvent } from "@testing-library/react";
 import { vi } from "vitest";
-import { installFakeBridge, skipMotion, type FakeBridge } from "../app/fakeBridge";
+import { installFakeBridge, skipMotion, type FakeBridge } from "../lib/testing/fakeBridge";
 
 export interface PageHost extends FakeBridge {
   /** The events sent so far, as [name, payload]. */

@@ -1,7 +1,7 @@
 // The listening card's view of the controller's recording: the failure of this showing, read at the
 // card's start and followed through the storage events of the other windows.
 import { useEffect, useState } from "react";
-import { parseRecordingFailure, RECORDING_FAILURE_KEY, type RecordingFailure } from "../ask/voice/recordingFailure";
+import { parseRecordingFailure, RECORDING_FAILURE_KEY, type RecordingFailure } from "../lib/recordingFailure";
 
 export function useRecordingFailure(): RecordingFailure | null {
   const [failure, setFailure] = useState(() => parseRecordingFailure(localStorage.getItem(RECORDING_FAILURE_KEY)));

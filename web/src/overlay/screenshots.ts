@@ -8,7 +8,7 @@ export const DEFAULT_SCREENSHOT_KEY = "Tab";
 
 export async function loadScreenshotKey(): Promise<string> {
   try {
-    const config = await invoke<{ screenshotHotkey?: unknown } | null>("load_config");
+    const config = await invoke("load_config");
     const key = typeof config?.screenshotHotkey === "string" ? config.screenshotHotkey.trim() : "";
     return key === "" ? DEFAULT_SCREENSHOT_KEY : key;
   } catch {

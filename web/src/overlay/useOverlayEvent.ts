@@ -1,6 +1,6 @@
 // Event listening for the lifetime of an overlay page's component.
 import { useEffect, useRef } from "react";
-import { onEvent, type EventName, type EventPayloads } from "../ask/events";
+import { listen, type EventName, type EventPayloads } from "../lib/events";
 
 export interface Subscription {
   /** Settles once the host has taken the listen request, or it failed. */
@@ -13,7 +13,7 @@ export function subscribe<K extends EventName>(name: K, handler: (payload: Event
   let stopped = false;
   let unlisten: (() => void) | undefined;
   const ready = Promise.resolve()
-    .then(() => onEvent(name, (payload) => !stopped && handler(payload)))
+    .then(() => listen(name, (payload) => !stopped && handler(payload)))
     .then(
       (stop) => {
         if (stopped) stop();

@@ -1,10 +1,12 @@
 // The page-global API installed into every page before its own scripts: the bridge itself and
 // `window.__OVRA__`, whose modules forward to the host's service commands.
-import { invoke } from "../lib/core";
-import { emit, emitTo, listen, once } from "../lib/event";
+import { listenEvent, listenEventOnce, sendEvent, sendEventTo } from "../lib/eventWire";
 import { internals } from "../lib/internals";
 import { getCurrentWindow } from "../lib/window";
 import { installShellScripts } from "./shellScripts";
+
+// Calls by any name: the global API serves scripts that name their own commands and events.
+const invoke = (command: string, args?: unknown) => internals().invoke(command, args);
 
 const snakeCase = (name: string) => name.replace(/[A-Z]/g, (letter) => `_${letter.toLowerCase()}`);
 
@@ -34,7 +36,7 @@ export function installPageApi(): void {
   internals();
   const api: Record<string, unknown> = {
     core: { invoke },
-    event: { listen, once, emit, emitTo },
+    event: { listen: listenEvent, once: listenEventOnce, emit: sendEvent, emitTo: sendEventTo },
     window: { getCurrentWindow },
   };
   for (const module of coreModules) api[module] = forwarder(snakeCase(module));

@@ -1,6 +1,6 @@
 import { act, screen } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { skipMotion } from '../app/fakeBridge';
+import { skipMotion } from '../lib/testing/fakeBridge';
 import { mountPage } from './mount';
 
 const pages = [

@@ -1,6 +1,6 @@
 // The model lists offered by the selector: fetched from the public catalogues, cached per provider
 // in local storage, with the static lists standing in when a list cannot be had.
-import { fallbackModels, type ModelOption } from "./providers";
+import { fallbackModels, findAIProvider, type ModelListSource, type ModelOption } from "./providers";
 
 export const MODEL_CACHE_PREFIX = "ai_models_cache_";
 export const MODEL_CACHE_TTL_MS = 12 * 60 * 60 * 1000;
@@ -142,6 +142,43 @@ async function fetchCatalogue(url: string): Promise<unknown> {
   return response.json();
 }
 
+/** How one source's list is had, and what stands in when it cannot be. */
+interface ListSource {
+  /** The list of `provider`; throws when it cannot be had. */
+  fetch(provider: string): Promise<ModelOption[]>;
+  failureLine: string;
+  /** Whether the fallback list, standing in after a failure, may replace the selected model. */
+  fallbackSelectsFirst: boolean;
+}
+
+const LIST_SOURCES: Readonly<Record<ModelListSource, ListSource>> = {
+  openrouter: {
+    async fetch() {
+      const models = parseOpenRouterModels(await fetchCatalogue(`${__OVRA_HOSTS__.openrouter}/api/v1/models`));
+      console.log(`[fetchAvailableModels] Fetched ${models.length} OpenRouter models with text+image support`);
+      return models;
+    },
+    failureLine: "Failed to fetch OpenRouter models:",
+    fallbackSelectsFirst: true,
+  },
+  gateway: {
+    async fetch(provider) {
+      const body = await fetchCatalogue(`${__OVRA_HOSTS__.aiGateway}/v1/models`);
+      console.log(`[fetchAvailableModels] Filtering for provider: ${provider}`);
+      const total = isObject(body) && Array.isArray(body.data) ? body.data.length : 0;
+      console.log(`[fetchAvailableModels] Total models from API: ${total}`);
+      const models = parseGatewayModels(body, provider);
+      console.log(`[fetchAvailableModels] Filtered models for ${provider}: ${models.length}`);
+      if (models.length > 0) {
+        console.log("[fetchAvailableModels] First models:", models.slice(0, 3).map((m) => m.value));
+      }
+      return models;
+    },
+    failureLine: "Failed to fetch models:",
+    fallbackSelectsFirst: false,
+  },
+};
+
 /** Where one model-list request puts its result; a superseded request reports `isCurrent` false. */
 export interface ModelListTarget {
   isCurrent(): boolean;
@@ -181,35 +218,14 @@ export async function fetchAvailableModels(
   }
 
   if (target.isCurrent()) target.setIsLoadingModels(true);
+  const source = LIST_SOURCES[findAIProvider(provider)?.modelList ?? "gateway"];
   try {
-    if (provider === "openrouter") {
-      try {
-        const models = parseOpenRouterModels(await fetchCatalogue(`${__OVRA_HOSTS__.openrouter}/api/v1/models`));
-        console.log(`[fetchAvailableModels] Fetched ${models.length} OpenRouter models with text+image support`);
-        writeModelCache(provider, models);
-        apply(models, true);
-      } catch (error) {
-        console.error("Failed to fetch OpenRouter models:", error);
-        apply(fallbackModels(provider), true);
-      }
-    } else {
-      try {
-        const body = await fetchCatalogue(`${__OVRA_HOSTS__.aiGateway}/v1/models`);
-        console.log(`[fetchAvailableModels] Filtering for provider: ${provider}`);
-        const total = isObject(body) && Array.isArray(body.data) ? body.data.length : 0;
-        console.log(`[fetchAvailableModels] Total models from API: ${total}`);
-        const models = parseGatewayModels(body, provider);
-        console.log(`[fetchAvailableModels] Filtered models for ${provider}: ${models.length}`);
-        if (models.length > 0) {
-          console.log("[fetchAvailableModels] First models:", models.slice(0, 3).map((m) => m.value));
-        }
-        writeModelCache(provider, models);
-        apply(models, true);
-      } catch (error) {
-        console.error("Failed to fetch models:", error);
-        apply(fallbackModels(provider), false);
-      }
-    }
+    const models = await source.fetch(provider);
+    writeModelCache(provider, models);
+    apply(models, true);
+  } catch (error) {
+    console.error(source.failureLine, error);
+    apply(fallbackModels(provider), source.fallbackSelectsFirst);
   } finally {
     if (target.isCurrent()) target.setIsLoadingModels(false);
   }

@@ -2,12 +2,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import type { Config } from "../../settings/config";
-import { PENDING_SPINNER_ERROR_KEY } from "../pendingError";
-import { INPUT_SURFACE_KEY, createSession, exchangeCount, historyForAI, withExchange, type SessionContext } from "../session";
+import { INPUT_SURFACE_KEY, PENDING_SPINNER_ERROR_KEY } from "../../lib/handOffs";
+import { createSession, exchangeCount, historyForAI, withExchange, type SessionContext } from "../session";
 import { RecordingBridge } from "../testing/recordingBridge";
 import type { SessionContextApi } from "../useSessionContext";
 import type { VoiceRoad } from "../voice/voiceRoad";
-import { AskFlow, FINAL_SCREENSHOT_FAILED, NO_AI_KEY, type SharedAskSteps } from "./AskFlow";
+import { AskFlow, FINAL_SCREENSHOT_FAILED, NO_AI_KEY, TEXT_REPEAT_WINDOW_MS, type SharedAskSteps } from "./AskFlow";
 
 const START = 1_000_000;
 
@@ -190,7 +190,7 @@ describe("opening the ask surface", () => {
   });
 
   it("opens the card with the settings it keeps, and reads again those that would turn the question away", async () => {
-    const { fire, bridge, flow } = await harness();
+    const { fire, bridge } = await harness();
     await fire("ask-hotkey-triggered", null);
     expect(bridge.names()).toEqual(["invoke show_input_textarea"]);
     expect(surface()).toEqual({ questionMode: "text", errorMessage: null });
@@ -200,7 +200,7 @@ describe("opening the ask surface", () => {
     await fire("config-updated", {});
     bridge.reply("load_config", settings());
     bridge.clear();
-    flow.lastHotkeyAt = 0;
+    await vi.advanceTimersByTimeAsync(TEXT_REPEAT_WINDOW_MS);
     await fire("ask-hotkey-triggered", null);
     expect(bridge.names()).toEqual(["invoke load_config", "invoke show_input_textarea"]);
     expect(surface()).toEqual({ questionMode: "text", errorMessage: null });

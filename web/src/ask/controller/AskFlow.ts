@@ -2,15 +2,16 @@
 // the popup's close-and-reopen paths, the input card, the screenshots, and the typed question
 // handed with the session's history to the answer pipeline. The voice road plugs in through
 // `VoiceRoad`; the React component only wires this to the page.
+import type { BareCommandName } from "../../lib/hostCommands";
 import type { Config } from "../../settings/config";
 import type { AskBridge } from "../bridge";
-import type { PageEventName, PageEvents } from "../events";
+import type { PageEventName, PageEvents } from "../../lib/events";
 import { ListenerSet } from "../bridge";
-import { setPendingSpinnerError } from "../pendingError";
-import { formGoal, setInputSurface, type AIMessage, type QuestionMode } from "../session";
+import { setInputSurface, setPendingSpinnerError, type QuestionMode } from "../../lib/handOffs";
+import { formGoal, type AIMessage } from "../session";
 import type { SessionContextApi } from "../useSessionContext";
 import type { VoiceRoad, VoiceRoadDeps } from "../voice/voiceRoad";
-import { voiceSurfaceError } from "../voice/voiceRoad";
+import { voiceSurfaceError } from "../voice/voiceTexts";
 
 export const TEXT_REPEAT_WINDOW_MS = 300;
 export const VOICE_REPEAT_WINDOW_MS = 500;
@@ -57,10 +58,6 @@ interface PreparedQuestion {
   history: AIMessage[];
 }
 
-interface Monitor {
-  id: unknown;
-}
-
 function sleep(ms: number): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }
@@ -70,14 +67,14 @@ function report(handler: string, work: Promise<unknown>): void {
 }
 
 export class AskFlow {
-  questionMode: QuestionMode = "text";
-  lastHotkeyAt = 0;
-  isResponsePopupOpen = false;
-  transitionBusy = false;
-  transitionDeadline = 0;
-  capturedScreenshots: string[] = [];
-  isCapturing = false;
-  isCancelling = false;
+  #questionMode: QuestionMode = "text";
+  #lastHotkeyAt = 0;
+  #isResponsePopupOpen = false;
+  #transitionBusy = false;
+  #transitionDeadline = 0;
+  #capturedScreenshots: string[] = [];
+  #isCapturing = false;
+  #isCancelling = false;
 
   readonly #bridge: AskBridge;
   readonly #session: () => SessionContextApi;
@@ -100,52 +97,70 @@ export class AskFlow {
     this.#answers = options.answers;
     this.#listeners = new ListenerSet(options.bridge, LOG);
     this.#voice = options.createVoiceRoad({
-      invoke: (command, args) => this.#bridge.invoke(command, args),
+      invoke: (command, ...args) => this.#bridge.invoke(command, ...args),
       emit: (name, payload) => this.#bridge.emit(name, payload),
-      openAsk: (source) => this.openAsk(source),
-      captureScreenshot: () => this.captureScreenshot(),
-      heldScreenshots: () => this.capturedScreenshots,
-      clearScreenshots: () => this.clearScreenshots(),
-      emitScreenshotUpdate: () => this.emitScreenshotUpdate(),
-      handleTextCancel: () => this.handleTextCancel(),
+      openAsk: (source) => this.#openAsk(source),
+      captureScreenshot: () => this.#captureScreenshot(),
+      heldScreenshots: () => this.#capturedScreenshots,
+      clearScreenshots: () => this.#clearScreenshots(),
+      emitScreenshotUpdate: () => this.#emitScreenshotUpdate(),
+      handleTextCancel: () => this.#handleTextCancel(),
       setQuestionMode: (mode) => {
-        this.questionMode = mode;
+        this.#questionMode = mode;
       },
       isStreaming: () => this.#answers.isStreaming,
-      ask: (question, screenshots) => this.askQuestion(question, screenshots),
+      ask: (question, screenshots) => this.#askQuestion(question, screenshots),
     });
   }
 
+  // The state as observers read it; only the events change it.
+
   get isSubmitting(): boolean {
     return this.#activeSubmission !== null;
+  }
+
+  get questionMode(): QuestionMode {
+    return this.#questionMode;
+  }
+
+  get isResponsePopupOpen(): boolean {
+    return this.#isResponsePopupOpen;
+  }
+
+  get capturedScreenshots(): readonly string[] {
+    return this.#capturedScreenshots;
+  }
+
+  get isCapturing(): boolean {
+    return this.#isCapturing;
   }
 
   async mount(): Promise<void> {
     console.log("OvraOverlay mounted, setting up listener...");
     const on = this.#listeners;
     await Promise.all([
-      on.add("ask-hotkey-triggered", () => report("handleAskHotkey", this.handleAskHotkey())),
-      on.add("input-submit", (payload) => report("handleTextSubmit", this.handleTextSubmit(payload?.text ?? ""))),
-      on.add("input-cancel", () => report("handleTextCancel", this.handleTextCancel())),
+      on.add("ask-hotkey-triggered", () => report("handleAskHotkey", this.#handleAskHotkey())),
+      on.add("input-submit", (payload) => report("handleTextSubmit", this.#handleTextSubmit(payload?.text ?? ""))),
+      on.add("input-cancel", () => report("handleTextCancel", this.#handleTextCancel())),
       on.add("input-switch-to-listening", () => report("handleSwitchToListening", this.#voice.onSwitchToListening())),
       on.add("listening-cancel", () => report("handleListeningCancel", this.#voice.onListeningCancel())),
-      on.add("manual-screenshot-capture", () => report("captureManualScreenshot", this.captureManualScreenshot())),
+      on.add("manual-screenshot-capture", () => report("captureManualScreenshot", this.#captureManualScreenshot())),
       on.add("popup-ready", () => this.#voice.onPopupReady()),
       on.add("response-popup-shown", () => {
-        this.isResponsePopupOpen = true;
+        this.#isResponsePopupOpen = true;
         console.log(`${LOG} Response popup opened`);
       }),
       on.add("response-popup-hidden", () => {
-        this.isResponsePopupOpen = false;
+        this.#isResponsePopupOpen = false;
         console.log(`${LOG} Response popup closed`);
       }),
-      on.add("reply-requested", () => report("reply", this.handleReplyRequested())),
+      on.add("reply-requested", () => report("reply", this.#handleReplyRequested())),
       on.add("session-reset", () => {
         console.log(`${LOG} Received session-reset event`);
         this.#session().reset();
       }),
-      on.add("session-reset-with-input", () => report("new session", this.handleSessionResetWithInput())),
-      on.add("config-updated", () => report("config reload", this.handleConfigUpdated())),
+      on.add("session-reset-with-input", () => report("new session", this.#handleSessionResetWithInput())),
+      on.add("config-updated", () => report("config reload", this.#handleConfigUpdated())),
     ]);
     await this.#loadQuestionMode("[OvraOverlay] questionInput loaded:", "[OvraOverlay] Failed to load question input:");
   }
@@ -153,40 +168,40 @@ export class AskFlow {
   unmount(): void {
     this.#listeners.close();
     this.#voice.dispose();
-    this.clearScreenshots();
+    this.#clearScreenshots();
   }
 
   // --- transition lock ---
 
-  acquireTransition(reason: string): boolean {
+  #acquireTransition(reason: string): boolean {
     const now = Date.now();
-    if (this.transitionBusy || now < this.transitionDeadline) {
+    if (this.#transitionBusy || now < this.#transitionDeadline) {
       console.log(`${LOG} Ignoring duplicate popup transition from ${reason}`);
       return false;
     }
-    this.transitionBusy = true;
-    this.transitionDeadline = now + TRANSITION_HOLD_MS;
+    this.#transitionBusy = true;
+    this.#transitionDeadline = now + TRANSITION_HOLD_MS;
     return true;
   }
 
-  releaseTransition(): void {
-    this.transitionBusy = false;
-    this.transitionDeadline = Date.now() + TRANSITION_QUIET_MS;
+  #releaseTransition(): void {
+    this.#transitionBusy = false;
+    this.#transitionDeadline = Date.now() + TRANSITION_QUIET_MS;
   }
 
   async #transition(reason: string, path: () => Promise<void>): Promise<void> {
-    if (!this.acquireTransition(reason)) return;
+    if (!this.#acquireTransition(reason)) return;
     try {
       await path();
     } finally {
-      this.releaseTransition();
+      this.#releaseTransition();
     }
   }
 
   // --- host commands ---
 
   /** Runs a command; a failure is logged with `failureLine` (or not at all when null) and reads as false. */
-  async #command(command: string, failureLine: string | null = `${LOG} Failed to ${command}:`): Promise<boolean> {
+  async #command(command: BareCommandName, failureLine: string | null = `${LOG} Failed to ${command}:`): Promise<boolean> {
     try {
       await this.#bridge.invoke(command);
       return true;
@@ -198,7 +213,7 @@ export class AskFlow {
 
   async #loadConfig(): Promise<Config | null> {
     try {
-      this.#settings = await this.#bridge.invoke<Config | null>("load_config");
+      this.#settings = await this.#bridge.invoke("load_config");
       return this.#settings;
     } catch (error) {
       console.error(`${LOG} Failed to load config:`, error);
@@ -208,36 +223,36 @@ export class AskFlow {
 
   // --- the Ask hotkey ---
 
-  async handleAskHotkey(): Promise<void> {
+  async #handleAskHotkey(): Promise<void> {
     const now = Date.now();
-    const window = this.questionMode === "audio" ? VOICE_REPEAT_WINDOW_MS : TEXT_REPEAT_WINDOW_MS;
-    if (now - this.lastHotkeyAt < window) {
+    const window = this.#questionMode === "audio" ? VOICE_REPEAT_WINDOW_MS : TEXT_REPEAT_WINDOW_MS;
+    if (now - this.#lastHotkeyAt < window) {
       console.log(`${LOG} Ignoring duplicate ask hotkey`);
       return;
     }
-    this.lastHotkeyAt = now;
+    this.#lastHotkeyAt = now;
     console.log("=== ASK HOTKEY ===");
 
-    if (this.isResponsePopupOpen) {
+    if (this.#isResponsePopupOpen) {
       console.log(`${LOG} Response popup is open, closing and reopening input`);
       await this.#transition("hotkey-response-popup", async () => {
-        if (await this.#command("hide_response_popup", "Failed to hide response popup:")) this.isResponsePopupOpen = false;
+        if (await this.#command("hide_response_popup", "Failed to hide response popup:")) this.#isResponsePopupOpen = false;
         await this.#command("hide_loading_spinner", null);
-        this.clearScreenshots();
-        await this.emitScreenshotUpdate();
+        this.#clearScreenshots();
+        await this.#emitScreenshotUpdate();
         await sleep(REOPEN_AFTER_POPUP_MS);
-        await this.openAsk("hotkey close-response");
+        await this.#openAsk("hotkey close-response");
       });
       return;
     }
-    if (this.questionMode === "text") await this.openAsk("hotkey");
+    if (this.#questionMode === "text") await this.#openAsk("hotkey");
     else await this.#voice.onHotkey();
   }
 
   /** The ask surface after the settings checks: the typed card, with the surface error the settings call for. */
-  async openAsk(source: string): Promise<void> {
+  async #openAsk(source: string): Promise<void> {
     const config = await this.#settingsForAsk();
-    if (this.questionMode === "text") {
+    if (this.#questionMode === "text") {
       setInputSurface("text", this.#surfaceError(config));
       await this.#command("show_input_textarea");
       console.log(`${LOG} Opened text ask from ${source}`);
@@ -252,12 +267,12 @@ export class AskFlow {
       return;
     }
     setInputSurface("audio", null);
-    await this.openAskSurface(source);
+    await this.#voice.startRecording(source);
   }
 
   /** Why the ask surface of the current mode cannot take a question with these settings, or null. */
   #surfaceError(config: Config | null): string | null {
-    if (this.questionMode === "text") return config?.apiKey?.trim() ? null : NO_AI_KEY;
+    if (this.#questionMode === "text") return config?.apiKey?.trim() ? null : NO_AI_KEY;
     return voiceSurfaceError(config);
   }
 
@@ -269,24 +284,18 @@ export class AskFlow {
     return this.#loadConfig();
   }
 
-  async openAskSurface(source: string): Promise<void> {
-    if (this.questionMode === "audio") return this.#voice.startRecording(source);
-    await this.#command("show_input_textarea");
-    console.log(`${LOG} Opened text input from ${source}`);
-  }
-
   // --- screenshots ---
 
   /** The first monitor as a PNG data URL, or null. */
-  async captureScreenshot(): Promise<string | null> {
+  async #captureScreenshot(): Promise<string | null> {
     try {
-      const monitors = await this.#bridge.invoke<Monitor[]>("plugin:screenshots|get_screenshotable_monitors");
+      const monitors = await this.#bridge.invoke("plugin:screenshots|get_screenshotable_monitors");
       if (!Array.isArray(monitors) || monitors.length === 0) {
         console.log(`${LOG} No monitors found for screenshot capture`);
         return null;
       }
-      const path = await this.#bridge.invoke<string>("plugin:screenshots|get_monitor_screenshot", { id: monitors[0].id });
-      const base64 = await this.#bridge.invoke<string>("read_file_as_base64", { path });
+      const path = await this.#bridge.invoke("plugin:screenshots|get_monitor_screenshot", { id: monitors[0].id });
+      const base64 = await this.#bridge.invoke("read_file_as_base64", { path });
       return `data:image/png;base64,${base64}`;
     } catch (error) {
       console.error(`${LOG} Failed to capture screenshot:`, error);
@@ -294,46 +303,46 @@ export class AskFlow {
     }
   }
 
-  async captureManualScreenshot(): Promise<void> {
-    if (this.isCapturing) return;
-    if (this.capturedScreenshots.length >= SCREENSHOT_LIMIT) {
+  async #captureManualScreenshot(): Promise<void> {
+    if (this.#isCapturing) return;
+    if (this.#capturedScreenshots.length >= SCREENSHOT_LIMIT) {
       await this.#bridge.emit("screenshot-limit-reached", { limit: SCREENSHOT_LIMIT });
       return;
     }
-    this.isCapturing = true;
+    this.#isCapturing = true;
     try {
-      const screenshot = await this.captureScreenshot();
+      const screenshot = await this.#captureScreenshot();
       if (screenshot === null) return;
-      this.capturedScreenshots.push(screenshot);
+      this.#capturedScreenshots.push(screenshot);
       this.#capturesTaken += 1;
-      console.log(`${LOG} Manual screenshot captured. Count: ${this.capturedScreenshots.length}`);
-      await this.emitScreenshotUpdate();
+      console.log(`${LOG} Manual screenshot captured. Count: ${this.#capturedScreenshots.length}`);
+      await this.#emitScreenshotUpdate();
     } finally {
-      this.isCapturing = false;
+      this.#isCapturing = false;
     }
   }
 
-  emitScreenshotUpdate(): Promise<void> {
+  #emitScreenshotUpdate(): Promise<void> {
     return this.#bridge.emit("screenshot-captured", {
-      count: this.capturedScreenshots.length,
-      thumbnails: this.capturedScreenshots.slice(-THUMBNAIL_COUNT),
+      count: this.#capturedScreenshots.length,
+      thumbnails: this.#capturedScreenshots.slice(-THUMBNAIL_COUNT),
     });
   }
 
-  clearScreenshots(): void {
-    this.capturedScreenshots = [];
-    this.isCapturing = false;
+  #clearScreenshots(): void {
+    this.#capturedScreenshots = [];
+    this.#isCapturing = false;
     console.log(`${LOG} Captured screenshots cleared`);
   }
 
   // --- the typed question ---
 
-  async handleTextSubmit(text: string): Promise<void> {
+  async #handleTextSubmit(text: string): Promise<void> {
     console.log(`${LOG} handleTextSubmit called with text:`, text);
     if (text.trim() === "") {
       console.log("Empty text, closing without submitting");
-      this.clearScreenshots();
-      await this.emitScreenshotUpdate();
+      this.#clearScreenshots();
+      await this.#emitScreenshotUpdate();
       await this.#command("hide_input_textarea");
       return;
     }
@@ -354,20 +363,20 @@ export class AskFlow {
       await this.#command("show_loading_spinner");
       console.log("Loading spinner shown");
       if (!current()) return;
-      const finalScreenshot = await this.captureScreenshot();
+      const finalScreenshot = await this.#captureScreenshot();
       if (!current()) return;
       if (finalScreenshot === null) {
         await this.#failFinalScreenshot();
         return;
       }
-      await this.#answer(question, [...this.capturedScreenshots, finalScreenshot]);
+      await this.#answer(question, [...this.#capturedScreenshots, finalScreenshot]);
     } finally {
       if (current()) this.#activeSubmission = null;
     }
   }
 
   /** A question of the voice road: goal, history and its answer; resolves when the answer has ended. */
-  askQuestion(text: string, screenshots: string[]): Promise<void> {
+  #askQuestion(text: string, screenshots: string[]): Promise<void> {
     return this.#answer(this.#prepareQuestion(text), screenshots);
   }
 
@@ -398,11 +407,11 @@ export class AskFlow {
     const exchangeCount = Math.floor(session.getHistoryForAI().length / 2) + 1;
     session.addExchange(question.text, answer);
     // Screenshots taken for the next question while this answer arrived stay with that question.
-    const newer = Math.min(this.#capturesTaken - capturesBefore, this.capturedScreenshots.length);
-    const kept = newer > 0 ? this.capturedScreenshots.slice(-newer) : [];
-    this.clearScreenshots();
-    this.capturedScreenshots = kept;
-    await this.emitScreenshotUpdate();
+    const newer = Math.min(this.#capturesTaken - capturesBefore, this.#capturedScreenshots.length);
+    const kept = newer > 0 ? this.#capturedScreenshots.slice(-newer) : [];
+    this.#clearScreenshots();
+    this.#capturedScreenshots = kept;
+    await this.#emitScreenshotUpdate();
     const context = { goal: question.goal, exchangeCount, hasHistory: true };
     await this.#answers.emitToPopup("session-context-updated", context);
     console.log(`${LOG} Session context updated:`, JSON.stringify(context));
@@ -410,66 +419,66 @@ export class AskFlow {
 
   async #failFinalScreenshot(): Promise<void> {
     console.error("Failed to capture screenshot:", FINAL_SCREENSHOT_FAILED);
-    const held = this.capturedScreenshots.length;
+    const held = this.#capturedScreenshots.length;
     if (held > 0) await this.#bridge.emit("screenshots-lost", { count: held, reason: "capture_error" });
-    this.clearScreenshots();
-    await this.emitScreenshotUpdate();
+    this.#clearScreenshots();
+    await this.#emitScreenshotUpdate();
     // The new spinner page may start after the event below: it also finds the text stored.
     setPendingSpinnerError(FINAL_SCREENSHOT_FAILED);
     await this.#command("show_loading_spinner", "Failed to show loading spinner for error display:");
     await this.#bridge.emit("show-error", FINAL_SCREENSHOT_FAILED);
   }
 
-  async handleTextCancel(): Promise<void> {
+  async #handleTextCancel(): Promise<void> {
     console.log(`${LOG} handleTextCancel called`);
-    if (this.isCancelling) {
+    if (this.#isCancelling) {
       console.log(`${LOG} Already processing cancel, ignoring duplicate`);
       return;
     }
-    this.isCancelling = true;
+    this.#isCancelling = true;
     try {
-      this.clearScreenshots();
-      await this.emitScreenshotUpdate();
+      this.#clearScreenshots();
+      await this.#emitScreenshotUpdate();
       if (await this.#command("hide_input_textarea")) console.log("Input textarea closed (cancelled)");
     } finally {
-      this.isCancelling = false;
+      this.#isCancelling = false;
     }
   }
 
   // --- the popup's reply and new-session keys ---
 
-  handleReplyRequested(): Promise<void> {
+  #handleReplyRequested(): Promise<void> {
     console.log(`${LOG} Received reply-requested event`);
     return this.#transition("reply-requested", async () => {
       try {
         await this.#bridge.invoke("hide_response_popup");
-        this.isResponsePopupOpen = false;
-        this.clearScreenshots();
-        await this.emitScreenshotUpdate();
+        this.#isResponsePopupOpen = false;
+        this.#clearScreenshots();
+        await this.#emitScreenshotUpdate();
         console.log(`${LOG} Response popup closed`);
       } catch (error) {
         console.error(`${LOG} Failed to hide response popup:`, error);
       }
       await sleep(REOPEN_AFTER_POPUP_MS);
       console.log(`${LOG} Opening input mode after delay`);
-      await this.openAsk("reply");
+      await this.#openAsk("reply");
     });
   }
 
-  handleSessionResetWithInput(): Promise<void> {
+  #handleSessionResetWithInput(): Promise<void> {
     console.log(`${LOG} Received session-reset-with-input event`);
     return this.#transition("session-reset-with-input", async () => {
       await sleep(REOPEN_AFTER_RESET_MS);
-      this.clearScreenshots();
-      await this.emitScreenshotUpdate();
+      this.#clearScreenshots();
+      await this.#emitScreenshotUpdate();
       console.log(`${LOG} Opening input mode after session reset`);
-      await this.openAsk("session reset");
+      await this.#openAsk("session reset");
     });
   }
 
   // --- settings ---
 
-  async handleConfigUpdated(): Promise<void> {
+  async #handleConfigUpdated(): Promise<void> {
     console.log(`${LOG} Config updated, reloading question input`);
     await this.#loadQuestionMode("[OvraOverlay] question input reloaded:", "[OvraOverlay] Failed to reload config fields:");
     this.#voice.onConfigUpdated();
@@ -477,10 +486,10 @@ export class AskFlow {
 
   async #loadQuestionMode(loadedLine: string, failureLine: string): Promise<void> {
     try {
-      const config = await this.#bridge.invoke<Config | null>("load_config");
+      const config = await this.#bridge.invoke("load_config");
       this.#settings = config;
       if (config === null || typeof config !== "object") return;
-      this.questionMode = config.questionInput === "audio" ? "audio" : "text";
+      this.#questionMode = config.questionInput === "audio" ? "audio" : "text";
       console.log(loadedLine, config.questionInput);
     } catch (error) {
       console.error(failureLine, error);

@@ -9,7 +9,7 @@ import { RecordingBridge } from "../testing/recordingBridge";
 import { AnswerPipeline } from "./AnswerPipeline";
 import { loadGeneration } from "./loadGeneration";
 import { EMPTY_ANSWER_SENTENCE, OPENROUTER_PAGES, SILENCE_SENTENCE } from "./failures";
-import type { ChatFetch } from "./providers";
+import type { ChatFetch, ChatHosts } from "./providers";
 
 const KEY = "sk-test-abcdefghijklmnop7890";
 const SCREENSHOT = "data:image/png;base64,iVBORw0KGgo=";
@@ -65,6 +65,7 @@ interface Setup {
   /** The popup announces itself as soon as it is asked for (otherwise the test does). */
   popupAnnounces?: boolean;
   fetch?: ChatFetch;
+  hosts?: ChatHosts;
   silenceLimitMs?: number;
 }
 
@@ -76,7 +77,7 @@ async function pipelineFor(settings: Setup) {
   const speakAnswer = vi.fn(async () => {});
   const pipeline = new AnswerPipeline({
     bridge,
-    transport: { fetch: settings.fetch ?? globalThis.fetch, hosts: fake.hosts },
+    transport: { fetch: settings.fetch ?? globalThis.fetch, hosts: settings.hosts ?? fake.hosts },
     speakAnswer,
     silenceLimitMs: settings.silenceLimitMs,
   });
@@ -338,6 +339,7 @@ describe("failures before any request", () => {
     ["no settings", { config: null }, "Please configure your API key in Settings"],
     ["an empty key", { config: config("google", "", "") }, "Please configure your API key in Settings"],
     ["an unknown provider", { config: config("mistral", "mistral/large") }, "Unsupported provider: mistral"],
+    ["a transport without the provider's host", { config: config("anthropic", "anthropic/claude-sonnet-4-5"), hosts: {} }, "No host for provider: anthropic"],
     ["a failing load_config", { config: () => { throw "Failed to read config: denied"; } }, "An error occurred while streaming"],
     ["a transport failure", { config: config("openai", "openai/gpt-4o"), fetch: refused as unknown as ChatFetch }, "An error occurred while streaming"],
     ["an OpenRouter transport failure", { config: config("openrouter", "openai/gpt-4o"), fetch: refused as unknown as ChatFetch }, "OpenRouter error: Unknown error"],

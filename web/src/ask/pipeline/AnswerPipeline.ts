@@ -4,7 +4,7 @@
 import type { Config } from "../../settings/config";
 import type { AskBridge } from "../bridge";
 import { ListenerSet } from "../bridge";
-import type { PageEventName, PageEvents } from "../events";
+import type { PageEventName, PageEvents } from "../../lib/events";
 import type { AIMessage } from "../session";
 import { loadGeneration } from "./loadGeneration";
 import { AnswerFailure, EMPTY_ANSWER_SENTENCE, ERROR_LINE_PREFIX, SILENCE_SENTENCE, describeFailure, isAbortError, sentenceFor } from "./failures";
@@ -107,7 +107,7 @@ export class AnswerPipeline {
     this.#current = answer;
     let config: Config | null = null;
     try {
-      config = await this.#bridge.invoke<Config | null>("load_config");
+      config = await this.#bridge.invoke("load_config");
       await this.#relay(answer, question, images, history, config, callbacks);
     } catch (error) {
       await this.#fail(answer, error, config?.apiKey);

@@ -4,8 +4,8 @@ import { streamText, type ModelMessage } from "ai";
 
 import { buildSystemPrompt } from "../prompts";
 import type { AIMessage } from "../session";
-import { describeFailure, rewriteOpenRouterFailure } from "./failures";
-import { anthropicOutputLimit } from "./models";
+import { findAIProvider } from "../../settings/providers";
+import { describeFailure } from "./failures";
 import { getProviderModel, type ChatTransport } from "./providers";
 import type { StreamSettings } from "./settings";
 
@@ -25,7 +25,7 @@ export function buildMessages(question: string, images: readonly string[], histo
 
 function failure(error: unknown, settings: StreamSettings): unknown {
   console.error("[streamAIResponse] Stream failed:", describeFailure(error, settings.apiKey));
-  return settings.provider === "openrouter" ? rewriteOpenRouterFailure(error, settings.model) : error;
+  return findAIProvider(settings.provider)?.explainFailure?.(error, settings.model) ?? error;
 }
 
 /** Text pieces of the answer; ends quietly once `signal` has fired, throws the provider's failure. */
@@ -43,13 +43,13 @@ export async function* streamAIResponse(
   } catch (error) {
     throw failure(error, settings);
   }
-  const { model, modelId } = provider;
+  const { model, maxOutputTokens } = provider;
   const result = streamText({
     model,
     system: buildSystemPrompt(settings.personality, settings.questionMode),
     messages: buildMessages(question, images, history),
     abortSignal: signal,
-    ...(settings.provider === "anthropic" ? { maxOutputTokens: anthropicOutputLimit(modelId) } : {}),
+    ...(maxOutputTokens === undefined ? {} : { maxOutputTokens }),
     experimental_telemetry: { isEnabled: false },
     // Failures come through the stream and are logged here, without key material.
     onError: () => {},

@@ -1,17 +1,9 @@
 // The model id each provider's API expects, and the output limit Anthropic's API requires.
+import { findAIProvider, vendorModelId } from "../../settings/providers";
 
-export const MODEL_NAME_OVERRIDES: Readonly<Record<string, string>> = {
-  "google/gemini-3-flash": "gemini-3-flash-preview",
-  "google/gemini-3-pro": "gemini-3.1-pro-preview",
-};
-
-const VENDOR_PREFIX = /^(google|openai|anthropic)\//;
-
+/** A stored model id as `provider`'s API expects it; an unknown provider gets the vendor's form. */
 export function normalizeModelName(model: string, provider: string): string {
-  if (provider === "openrouter") return model;
-  const normalized = Object.hasOwn(MODEL_NAME_OVERRIDES, model)
-    ? MODEL_NAME_OVERRIDES[model]
-    : model.replace(VENDOR_PREFIX, "");
+  const normalized = (findAIProvider(provider)?.apiModelId ?? vendorModelId)(model);
   if (normalized !== model) console.log(`[normalizeModelName] ${model} -> ${normalized}`);
   return normalized;
 }

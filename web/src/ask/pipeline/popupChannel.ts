@@ -3,7 +3,7 @@
 // (or while the popup loads) go out together as one "stream-token", so a fast stream costs one
 // event per round trip instead of one per piece.
 import type { AskBridge } from "../bridge";
-import type { PageEventName, PageEvents } from "../events";
+import type { PageEventName, PageEvents } from "../../lib/events";
 
 type Job = () => Promise<void>;
 

@@ -1,6 +1,6 @@
 // The settings one answer is made with, read afresh from the settings record for every answer.
 import type { Config } from "../../settings/config";
-import type { QuestionMode } from "../session";
+import type { QuestionMode } from "../../lib/handOffs";
 
 export interface StreamSettings {
   provider: string;

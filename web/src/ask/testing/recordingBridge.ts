@@ -1,7 +1,8 @@
 // A fake of the host for the ask flow's tests: records every command and event in one ordered
 // log, answers commands from a table, and lets a test deliver events to the listeners.
+import type { CommandArgs, CommandName, CommandReply } from "../../lib/hostCommands";
 import type { AskBridge } from "../bridge";
-import type { EventName, EventPayloads, PageEventName, PageEvents } from "../events";
+import type { EventName, EventPayloads, PageEventName, PageEvents } from "../../lib/events";
 
 export interface Call {
   kind: "invoke" | "emit";
@@ -31,11 +32,11 @@ export class RecordingBridge implements AskBridge {
     return this;
   }
 
-  async invoke<T = unknown>(command: string, args?: unknown): Promise<T> {
+  async invoke<K extends CommandName>(command: K, ...[args]: CommandArgs<K>): Promise<CommandReply<K>> {
     this.calls.push({ kind: "invoke", name: command, payload: args });
     const reply = this.#replies.get(command);
     await Promise.resolve();
-    return (typeof reply === "function" ? (reply as (args: unknown) => unknown)(args) : (reply ?? null)) as T;
+    return (typeof reply === "function" ? (reply as (args: unknown) => unknown)(args) : (reply ?? null)) as CommandReply<K>;
   }
 
   async emit<K extends PageEventName>(name: K, payload: PageEvents[K]): Promise<void> {

@@ -1,5 +1,6 @@
 // Speech to text for voice questions, sent by the page's own network access (the page's
 // content-security policy admits the three services).
+import type { HostKey } from "../../lib/hosts";
 import {
   NetworkError,
   TimeoutError,
@@ -102,7 +103,7 @@ async function readTranscript(response: Response): Promise<Transcript> {
 }
 
 interface ProviderShape {
-  host: string;
+  host: HostKey;
   path: string;
   modelField: string;
   extraFields: Readonly<Record<string, string>>;

@@ -1,8 +1,9 @@
 // The voice road over a fake recorder and a fake controller: every host command, event and
 // controller call goes to one trace, so each case states the whole sequence it expects.
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import type { Invoke } from "../../lib/hostCommands";
 import type { Recording } from "./recorder";
-import { RECORDING_FAILURE_KEY } from "./recordingFailure";
+import { RECORDING_FAILURE_KEY } from "../../lib/recordingFailure";
 import type { TranscriptionResult } from "./transcription";
 import { createVoiceRoad, type VoiceRoad, type VoiceSettings } from "./voiceRoad";
 
@@ -53,12 +54,13 @@ function harness(setup: Setup = {}) {
   const world = { streaming: setup.streaming ?? false, config: setup.config === undefined ? CONFIG : setup.config };
   const failing = new Set(setup.failing ?? []);
   const road: VoiceRoad = createVoiceRoad({
-    invoke: async (command, args) => {
+    // Answers every command: the settings to load_config, null to the others.
+    invoke: (async (command: string, args?: unknown) => {
       trace.push(args ? `${command} ${JSON.stringify(args)}` : command);
       setup.onInvoke?.(command, road);
       if (failing.has(command)) throw `${command} refused`;
       return command === "load_config" ? world.config : null;
-    },
+    }) as Invoke,
     emit: async (name, payload) => {
       trace.push(`${name} ${JSON.stringify(payload)}`);
     },

@@ -1,8 +1,8 @@
 import { beforeEach, describe, expect, expectTypeOf, it, vi } from "vitest";
-import { emit, listen } from "../lib/event";
-import { autostartState, emitEvent, EVENT_NAMES, onEvent, type EventName } from "./events";
+import { listenEvent, sendEvent } from "./eventWire";
+import { autostartState, emit, EVENT_NAMES, listen, type EventName } from "./events";
 
-vi.mock("../lib/event", () => ({ emit: vi.fn(), listen: vi.fn() }));
+vi.mock("./eventWire", () => ({ sendEvent: vi.fn(), listenEvent: vi.fn() }));
 
 beforeEach(() => vi.clearAllMocks());
 
@@ -15,27 +15,27 @@ describe("event catalogue", () => {
   });
 
   it("sends page events with their payload", async () => {
-    vi.mocked(emit).mockResolvedValue(undefined);
-    await emitEvent("input-submit", { text: "why?" });
-    await emitEvent("show-error", "Screenshot failed");
-    expect(emit).toHaveBeenNthCalledWith(1, "input-submit", { text: "why?" });
-    expect(emit).toHaveBeenNthCalledWith(2, "show-error", "Screenshot failed");
+    vi.mocked(sendEvent).mockResolvedValue(undefined);
+    await emit("input-submit", { text: "why?" });
+    await emit("show-error", "Screenshot failed");
+    expect(sendEvent).toHaveBeenNthCalledWith(1, "input-submit", { text: "why?" });
+    expect(sendEvent).toHaveBeenNthCalledWith(2, "show-error", "Screenshot failed");
   });
 
-  it("ignores a send that fails", async () => {
-    vi.mocked(emit).mockRejectedValue(new Error("bridge gone"));
-    await expect(emitEvent("popup-ready", {})).resolves.toBeUndefined();
+  it("passes on a send that fails, for the sender to decide", async () => {
+    vi.mocked(sendEvent).mockRejectedValue("bridge gone");
+    await expect(emit("popup-ready", {})).rejects.toBe("bridge gone");
   });
 
   it("hands listeners the payload and returns the unlisten function", async () => {
     const unlisten = vi.fn();
-    vi.mocked(listen).mockImplementation(async (_name, handler) => {
+    vi.mocked(listenEvent).mockImplementation(async (_name, handler) => {
       handler({ event: "stream-token", id: 1, payload: { token: "Hel" } });
       return unlisten;
     });
     const tokens: string[] = [];
-    const stop = await onEvent("stream-token", ({ token }) => tokens.push(token));
-    expect(listen).toHaveBeenCalledWith("stream-token", expect.any(Function));
+    const stop = await listen("stream-token", ({ token }) => tokens.push(token));
+    expect(listenEvent).toHaveBeenCalledWith("stream-token", expect.any(Function));
     expect(tokens).toEqual(["Hel"]);
     expect(stop).toBe(unlisten);
   });

@@ -1,8 +1,8 @@
 // Page test helpers: a fake host that records every call and emission in order and answers from a table.
 import { MotionGlobalConfig } from "motion/react";
 import { vi } from "vitest";
-import { invoke } from "../lib/core";
-import { emit, listen, type EventCallback } from "../lib/event";
+import { invoke } from "../core";
+import { listenEvent, sendEvent, type EventCallback } from "../eventWire";
 
 export type Call = [kind: "invoke" | "emit", name: string, args: unknown];
 type Reply = (args: unknown) => unknown;
@@ -16,7 +16,7 @@ export interface FakeBridge {
   since(mark: number): Call[];
 }
 
-/** Installs the fake; the test file must `vi.mock("../lib/core")` and `vi.mock("../lib/event")`. */
+/** Installs the fake; the test file must mock lib/core.ts and lib/eventWire.ts. */
 export function installFakeBridge(replies: Record<string, Reply>): FakeBridge {
   const calls: Call[] = [];
   const listeners = new Map<string, Set<EventCallback<unknown>>>();
@@ -34,10 +34,10 @@ export function installFakeBridge(replies: Record<string, Reply>): FakeBridge {
     if (!reply) throw `${command} is not available yet`;
     return reply(args) as never;
   });
-  vi.mocked(emit).mockImplementation(async (event: string, payload?: unknown) => {
+  vi.mocked(sendEvent).mockImplementation(async (event: string, payload?: unknown) => {
     calls.push(["emit", event, payload]);
   });
-  vi.mocked(listen).mockImplementation(async (event: string, handler: EventCallback<unknown>) => {
+  vi.mocked(listenEvent).mockImplementation(async (event: string, handler: EventCallback<unknown>) => {
     const set = listeners.get(event) ?? new Set();
     set.add(handler);
     listeners.set(event, set);

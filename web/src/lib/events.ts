@@ -1,5 +1,8 @@
-// Every named event between the host and the pages, with its payload, and typed ways to send and hear them.
-import { emit, listen, type UnlistenFn } from "../lib/event";
+// Every named event between the host and the pages, with its payload, and the typed `emit` and
+// `listen` that are the pages' only way to send and hear them.
+import { listenEvent, sendEvent, type UnlistenFn } from "./eventWire";
+
+export type { UnlistenFn };
 
 type Empty = Record<string, never>;
 
@@ -45,48 +48,48 @@ export type EventPayloads = HostEvents &
 export type EventName = keyof EventPayloads;
 export type PageEventName = keyof PageEvents;
 
-export const EVENT_NAMES = [
-  "ask-hotkey-triggered",
-  "listening-cancel",
-  "response-popup-shown",
-  "response-popup-hidden",
-  "autostart-updated",
-  "open-settings",
-  "config-updated",
-  "input-submit",
-  "input-cancel",
-  "input-switch-to-listening",
-  "input-switch-blocked",
-  "manual-screenshot-capture",
-  "screenshot-captured",
-  "screenshot-limit-reached",
-  "screenshots-lost",
-  "popup-ready",
-  "stream-token",
-  "stream-complete",
-  "stream-cancel",
-  "session-reset",
-  "session-reset-with-input",
-  "reply-requested",
-  "session-context-updated",
-  "show-error",
-] as const satisfies readonly EventName[];
+// The names once more as a record of the map's keys: the compiler refuses a name missing from it,
+// or one the map does not have.
+const EVENT_KEYS: { readonly [K in EventName]: null } = {
+  "ask-hotkey-triggered": null,
+  "listening-cancel": null,
+  "response-popup-shown": null,
+  "response-popup-hidden": null,
+  "autostart-updated": null,
+  "open-settings": null,
+  "config-updated": null,
+  "input-submit": null,
+  "input-cancel": null,
+  "input-switch-to-listening": null,
+  "input-switch-blocked": null,
+  "manual-screenshot-capture": null,
+  "screenshot-captured": null,
+  "screenshot-limit-reached": null,
+  "screenshots-lost": null,
+  "popup-ready": null,
+  "stream-token": null,
+  "stream-complete": null,
+  "stream-cancel": null,
+  "session-reset": null,
+  "session-reset-with-input": null,
+  "reply-requested": null,
+  "session-context-updated": null,
+  "show-error": null,
+};
 
-/** Sends a page event to every window, this one included. A send that fails is ignored. */
-export async function emitEvent<K extends PageEventName>(name: K, payload: PageEvents[K]): Promise<void> {
-  try {
-    await emit(name, payload);
-  } catch {
-    // No sender acts on a failed send: the listeners simply miss the event.
-  }
+export const EVENT_NAMES = Object.keys(EVENT_KEYS) as EventName[];
+
+/** Sends a page event to every window, this one included; rejects when the host did not take it. */
+export function emit<K extends PageEventName>(name: K, payload: PageEvents[K]): Promise<void> {
+  return sendEvent(name, payload);
 }
 
 /** Listens in this window for an event from any sender; resolves to the function that stops listening. */
-export function onEvent<K extends EventName>(
+export function listen<K extends EventName>(
   name: K,
   handler: (payload: EventPayloads[K]) => void,
 ): Promise<UnlistenFn> {
-  return listen<EventPayloads[K]>(name, (event) => handler(event.payload));
+  return listenEvent<EventPayloads[K]>(name, (event) => handler(event.payload));
 }
 
 /** The start-at-login state an "autostart-updated" payload carries; a text counts as true when it reads "true". */
