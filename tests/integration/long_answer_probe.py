@@ -1,5 +1,9 @@
 """A 20 MB answer with the real executable: the popup shows it to its end, and the Ask hotkey is to
-open a card while such an answer streams. The fake provider speaks OpenAI's real streaming format."""
+open a card while such an answer streams. The fake provider speaks OpenAI's real streaming format.
+
+Run by hand, as cmake/tests.cmake runs the integration scripts (in a loopback of its own): it takes
+about 15 minutes, and both of its cases fail today, the hotkey one now and then, the 20 MB one each
+time (the popup ends on an error line). It joins the suite as test_long_answer.py once both hold."""
 
 import os
 import sys
@@ -47,7 +51,6 @@ class LongAnswerTest(unittest.TestCase):
 
     # Known to fail: at this rate the popup keeps the shared web process so busy that the main page
     # does not take the hotkey while the answer streams.
-    @unittest.expectedFailure
     def test_the_hotkey_opens_a_card_while_a_long_answer_streams(self):
         with FakeProviders(PROVIDER_PORT) as fake, Desktop(size=(1280, 1024), compositor=True) as desktop:
             app = self.resident(fake, desktop)
@@ -68,7 +71,6 @@ class LongAnswerTest(unittest.TestCase):
 
     # Known to fail: sent at once, the answer ends in the popup's error line (71 characters shown)
     # after about two minutes, not in its text.
-    @unittest.expectedFailure
     def test_the_popup_shows_a_20_mb_answer_to_its_end(self):
         with FakeProviders(PROVIDER_PORT) as fake, Desktop(size=(1280, 1024), compositor=True) as desktop:
             app = self.resident(fake, desktop)
