@@ -229,7 +229,8 @@ describe("popup stream", () => {
     }
     deliver(host, "stream-complete", {});
     await nextFrame();
-    expect(renders()).toBe(frames + 1);
+    // One render a frame, and one as the end clears the streaming mark.
+    expect(renders()).toBe(frames + 2);
     expect(screen.queryByTestId("streaming-dot")).toBeNull();
     const shown = text();
     expect(shown.querySelectorAll("h2")).toHaveLength(sections);
@@ -324,44 +325,70 @@ describe("popup display", () => {
     expect(top).toBe(0);
   });
 
-  // The area's geometry as the browser would give it; scrolling fires "scroll" as it does.
-  function measuredArea(content: number, visible: () => number) {
+  // The area's geometry as the browser would give it: 100 px high, less the goal strip's height once
+  // it shows. Scrolling fires "scroll" as the browser does, or, with `quietly`, not yet: the browser
+  // sends it a frame later.
+  function measuredArea(content: number, goalStrip: number) {
     const area = text();
+    const visible = () => (screen.queryByTestId("goal-strip") ? 100 - goalStrip : 100);
     let top = 0;
     Object.defineProperty(area, "scrollHeight", { get: () => Math.max(content, visible()), configurable: true });
     Object.defineProperty(area, "clientHeight", { get: visible, configurable: true });
+    const place = (value: number) => (top = Math.max(0, Math.min(value, Math.max(content, visible()) - visible())));
     Object.defineProperty(area, "scrollTop", {
       get: () => top,
       set: (value: number) => {
-        top = Math.max(0, Math.min(value, Math.max(content, visible()) - visible()));
+        place(value);
         area.dispatchEvent(new Event("scroll"));
       },
       configurable: true,
     });
-    return { area, top: () => top };
+    vi.spyOn(HTMLElement.prototype, "offsetHeight", "get").mockImplementation(function (this: HTMLElement) {
+      return this.dataset.testid === "goal-strip" ? goalStrip : 0;
+    });
+    return { area, top: () => top, quietly: place };
   }
 
-  it.each([
-    ["at the end", 1300, 1336],
-    ["scrolled up", 300, 300],
-  ])("keeps the end in view when the goal strip comes and the reader was %s", async (_, readerAt, after) => {
-    await open({ tokens: ["a long answer"] });
-    const goalStrip = 36;
-    const { area, top } = measuredArea(1400, () => (screen.queryByTestId("goal-strip") ? 100 - goalStrip : 100));
-    area.scrollTop = readerAt;
+  // The answer pipeline holds the answer back until the popup is ready: a quick one then comes
+  // whole, its end within the same frame.
+  it("follows an answer that comes whole with its end to its last line", async () => {
+    await open();
+    const { top } = measuredArea(1400, 36);
+    deliver(host, "stream-token", { token: "a long answer" });
+    deliver(host, "stream-complete", {});
+    await settle();
+    await nextFrame();
+    expect(screen.queryByTestId("streaming-dot")).toBeNull();
+    expect(top()).toBe(1300);
+  });
+
+  const completeWithAGoal = async () => {
     deliver(host, "stream-complete", {});
     deliver(host, "session-context-updated", { goal: "Plan a trip", exchangeCount: 1, hasHistory: true });
     await settle();
     expect(screen.getByTestId("goal-strip")).toBeInTheDocument();
+  };
+
+  it.each([
+    ["at the end", [1300], 1336],
+    ["scrolled up", [300], 300],
+    // The follow's last step to the end, whose "scroll" has not come yet, after one that told of
+    // a place the answer had grown past.
+    ["at the end, told late", [1000, 1300], 1336],
+  ])("keeps the end in view when the goal strip comes and the reader was %s", async (_, places, after) => {
+    await open({ tokens: ["a long answer"] });
+    const { area, top, quietly } = measuredArea(1400, 36);
+    const [told, ...untold] = places;
+    area.scrollTop = told;
+    untold.forEach(quietly);
+    await completeWithAGoal();
     expect(top()).toBe(after);
   });
 
   it("shows the end under the goal strip when the answer had just fit its area", async () => {
     await open({ tokens: ["a short answer"] });
-    const { top } = measuredArea(90, () => (screen.queryByTestId("goal-strip") ? 64 : 100));
-    deliver(host, "stream-complete", {});
-    deliver(host, "session-context-updated", { goal: "Plan a trip", exchangeCount: 1, hasHistory: true });
-    await settle();
+    const { top } = measuredArea(90, 36);
+    await completeWithAGoal();
     expect(top()).toBe(90 - 64);
   });
 });

@@ -29,6 +29,7 @@ export function PopupApp() {
   const [theme] = useState(readStoredTheme);
   const [answer, setAnswer] = useState("");
   const [isStreaming, setIsStreaming] = useState(true);
+  const [endShown, setEndShown] = useState(false);
   const [session, setSession] = useState<SessionInfo | null>(null);
   const guard = useRef(false);
   // The answer as received, ahead of the one shown by at most a frame.
@@ -43,7 +44,7 @@ export function PopupApp() {
     const show = () => {
       framePending = false;
       setAnswer(received.current);
-      if (ended) setIsStreaming(false);
+      if (ended) setEndShown(true);
     };
     const showNextFrame = () => {
       if (framePending) return;
@@ -87,6 +88,13 @@ export function PopupApp() {
       [tokens, complete, context].forEach((subscription) => subscription.stop());
     };
   }, []);
+
+  // The streaming flag clears a commit after the one that shows the end, never with it: the card
+  // follows pieces only while the answer streams, and a quick answer, held back until "popup-ready",
+  // comes whole with its end in one frame. Two frames' updates can also meet in one commit.
+  useEffect(() => {
+    if (endShown) setIsStreaming(false);
+  }, [endShown]);
 
   // After the commit that shows the end: the whole answer is in the page by then.
   useEffect(() => {

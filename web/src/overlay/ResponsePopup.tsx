@@ -95,18 +95,19 @@ export function ResponsePopup({
     lastOffset.current = offset;
   }, [content, isStreaming]);
 
-  // Where the reader is, as of the text area's last scroll: nothing scrolled yet counts as the end.
-  const readerAtEnd = useRef(true);
-  const noteReaderPlace = () => {
-    const el = area.current;
-    if (el) readerAtEnd.current = Math.abs(el.scrollHeight - el.scrollTop - el.clientHeight) < 10;
-  };
   // The goal strip comes once the answer is complete, when following has stopped, and takes its
-  // height from the text area: a reader who was at the end keeps the end in view.
+  // height from the text area: a reader who was at the end keeps the end in view. Where the reader
+  // was is measured here, with the strip in place, rather than noted at the last "scroll" event:
+  // the browser sends that event a frame late, so it can tell of a place the answer has since grown
+  // past, or not yet tell of the follow's last step to the end.
   const hasGoal = goal !== "";
+  const goalStrip = useRef<HTMLDivElement>(null);
   useLayoutEffect(() => {
     const el = area.current;
-    if (hasGoal && el && readerAtEnd.current) el.scrollTop = el.scrollHeight;
+    const strip = goalStrip.current;
+    if (!hasGoal || !el || !strip) return;
+    const beforeStrip = el.scrollHeight - el.scrollTop - el.clientHeight - strip.offsetHeight;
+    if (beforeStrip < 10) el.scrollTop = el.scrollHeight;
   }, [hasGoal]);
 
   const exchanges = sessionExchangeCount ?? 0;
@@ -125,7 +126,11 @@ export function ResponsePopup({
       data-testid="response-popup"
     >
       {goal !== "" && (
-        <div className={`flex shrink-0 items-center gap-2 border-b px-4 py-2 text-[12px] ${rule(theme)}`} data-testid="goal-strip">
+        <div
+          ref={goalStrip}
+          className={`flex shrink-0 items-center gap-2 border-b px-4 py-2 text-[12px] ${rule(theme)}`}
+          data-testid="goal-strip"
+        >
           <span className="h-1.5 w-1.5 shrink-0 rounded-full bg-zelt-blue" />
           <span className={`truncate ${dim("text-white/30", "text-black/40")}`}>{goal}</span>
           {exchanges > 0 && (
@@ -162,7 +167,6 @@ export function ResponsePopup({
         ref={area}
         data-testid="response-text"
         onWheel={(event) => event.stopPropagation()}
-        onScroll={noteReaderPlace}
         className={`custom-scrollbar min-h-0 flex-1 overflow-y-auto px-4 pb-2 text-[14px] leading-relaxed ${dim(
           "text-white/90",
           "light-mode text-black/90",
