@@ -25,11 +25,25 @@ PART = (f"## Part\n\n{PARAGRAPH}\n\n{PARAGRAPH}\n\n- first point\n- second point
         f"```python\nprint(1)\n```\n\n{PARAGRAPH}\n\n")
 PIECE = 4096
 PART_PIECES = [PART[i:i + PIECE] for i in range(0, len(PART), PIECE)]
-REPEAT = 20_000_000 // len(PART) + 1
+# The answer's size in bytes; a smaller one (LONG_ANSWER_BYTES=1000000) for a quick run.
+ANSWER_BYTES = int(os.environ.get("LONG_ANSWER_BYTES", "20000000"))
+REPEAT = ANSWER_BYTES // len(PART) + 1
 ANSWER_LENGTH = REPEAT * len(PART)
 # Pieces of the first answer go out this far apart, so that it streams for well over a minute.
 PACED_MS = 20
 STARTED = r'\[Popup\] Render state: \{"content":"[^"]'
+
+
+def keep_output(app, name):
+    """With LONG_ANSWER_OUTPUT=DIR, the app's output lines with their arrival times go to DIR/NAME.log."""
+    folder = os.environ.get("LONG_ANSWER_OUTPUT")
+    if not folder:
+        return
+    arrivals = app.arrivals()
+    start = arrivals[0] if arrivals else 0
+    with open(os.path.join(folder, f"{name}.log"), "w") as out:
+        for at, line in zip(arrivals, app.lines()):
+            out.write(f"{at - start:9.3f} {line[:400]}\n")
 
 
 class LongAnswerTest(unittest.TestCase):
@@ -68,6 +82,7 @@ class LongAnswerTest(unittest.TestCase):
                                 "the answer had ended before the card opened")
             finally:
                 app.stop()
+                keep_output(app, self._testMethodName)
 
     # Known to fail: sent at once, the answer ends in the popup's error line (71 characters shown)
     # after about two minutes, not in its text.
@@ -83,6 +98,7 @@ class LongAnswerTest(unittest.TestCase):
                 self.assertTrue(app.wait_for_window("^Ovra Response$", timeout=30))
             finally:
                 app.stop()
+                keep_output(app, self._testMethodName)
 
 
 if __name__ == "__main__":
