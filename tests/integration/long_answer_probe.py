@@ -1,9 +1,11 @@
 """A 20 MB answer with the real executable: the popup shows it to its end, and the Ask hotkey is to
 open a card while such an answer streams. The fake provider speaks OpenAI's real streaming format.
 
-Run by hand, as cmake/tests.cmake runs the integration scripts (in a loopback of its own): it takes
-about 15 minutes, and both of its cases fail today, the hotkey one now and then, the 20 MB one each
-time (the popup ends on an error line). It joins the suite as test_long_answer.py once both hold."""
+Run by hand, as cmake/tests.cmake runs the integration scripts (in a loopback of its own). The
+hotkey case holds. In the 20 MB case the whole answer now reaches the popup within a minute, but
+the popup, showing it a step a frame, takes longer for each step as the answer grows: a 4 MB
+answer ends in its text after about 70 s, the 20 MB one had shown about 9 MB after 800 s. It joins
+the suite as test_long_answer.py once both hold well within the hang guard."""
 
 import os
 import sys
@@ -63,8 +65,8 @@ class LongAnswerTest(unittest.TestCase):
         app.wait_for_output(r"Registering global hotkey")
         return app
 
-    # Known to fail: at this rate the popup keeps the shared web process so busy that the main page
-    # does not take the hotkey while the answer streams.
+    # At this rate the popup, rendering a step a frame, leaves the shared web process free between
+    # its frames for the main page to take the hotkey.
     def test_the_hotkey_opens_a_card_while_a_long_answer_streams(self):
         with FakeProviders(PROVIDER_PORT) as fake, Desktop(size=(1280, 1024), compositor=True) as desktop:
             app = self.resident(fake, desktop)
@@ -84,8 +86,7 @@ class LongAnswerTest(unittest.TestCase):
                 app.stop()
                 keep_output(app, self._testMethodName)
 
-    # Known to fail: sent at once, the answer ends in the popup's error line (71 characters shown)
-    # after about two minutes, not in its text.
+    # Sent at once: the answer is to end in its own text, not in an error line of the popup.
     def test_the_popup_shows_a_20_mb_answer_to_its_end(self):
         with FakeProviders(PROVIDER_PORT) as fake, Desktop(size=(1280, 1024), compositor=True) as desktop:
             app = self.resident(fake, desktop)

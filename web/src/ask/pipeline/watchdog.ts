@@ -52,6 +52,8 @@ export class SilenceWatchdog {
   /** The transport with every step of its traffic reported to this watchdog. */
   watch(fetch: ChatFetch): ChatFetch {
     const watched = async (input: Parameters<ChatFetch>[0], init?: Parameters<ChatFetch>[1]): Promise<Response> => {
+      // A new request waits for the provider, whatever became of an earlier body.
+      this.#holding = false;
       this.touch();
       const response = await fetch(input, init);
       this.touch();
