@@ -46,11 +46,9 @@ constexpr std::string_view settled_script = R"((() => {
 // Set on a view while it is one pixel short.
 constexpr const char* renewing_key = "ovra-renewing-backing-store";
 
+// Without a way to composite, WebKit reports the policy as NEVER whatever was asked for.
 bool draws_into_blending_backing_store(WebKitSettings* settings) {
-  const bool before_fix = webkit_get_major_version() == 2 && webkit_get_minor_version() < 52;
-  // Without a way to composite, WebKit reports the policy as NEVER whatever was asked for.
-  return before_fix &&
-         webkit_settings_get_hardware_acceleration_policy(settings) == WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+  return webkit_settings_get_hardware_acceleration_policy(settings) == WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
 }
 
 // The script's answer comes after the web process has answered the resize before it, so the short

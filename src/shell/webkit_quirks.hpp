@@ -10,14 +10,13 @@ namespace ovra::shell {
 // (and in the wizard), so they are let through hidden. Delete when WebKit drops the feature.
 void let_hidden_pages_open_the_microphone(WebKitSettings* settings);
 
-// WebKitGTK before 2.52 (Skia) draws without compositing (no DMA-BUF renderer, as under Xvfb or with
-// WEBKIT_DISABLE_DMABUF_RENDERER=1) into a backing store that blends every update over the last one
-// instead of replacing it: on a transparent view a card that shrinks or moves leaves its earlier
-// frames behind, and translucent parts keep a ghost of what they showed before. Only a new backing
-// store, which WebKit makes when the view's size changes, starts clean. So once the page's layout
-// has changed and settled, the view is made one pixel shorter and, when the web process has drawn
-// that, given its size back. Does nothing where WebKit composites or is 2.52 or later; delete with
-// WebKitGTK 2.50.
+// WebKitGTK (2.50 of Debian 12 and 2.54 of Debian 13 alike) draws without compositing (no DMA-BUF
+// renderer, as under Xvfb or with WEBKIT_DISABLE_DMABUF_RENDERER=1) into a backing store that blends
+// every update over the last one instead of replacing it: on a transparent view a card that shrinks
+// or moves leaves its earlier frames behind, and translucent parts keep a ghost of what they showed
+// before. Only a new backing store, which WebKit makes when the view's size changes, starts clean.
+// So once the page's layout has changed and settled, the view is made one pixel shorter and, when
+// the web process has drawn that, given its size back. Does nothing where WebKit composites.
 void renew_transparent_frames_after_changes(WebKitUserContentManager* content, WebKitWebView* view);
 
 }  // namespace ovra::shell
