@@ -35,9 +35,11 @@ class AskFlowTest(unittest.TestCase):
     @staticmethod
     def wait_for_card_page(app, mark):
         # The card's page has rendered once it has read the settings (the controller opens it with
-        # the settings it keeps, which hold a key here).
+        # the settings it keeps, which hold a key here), and takes keys once it says it has entered:
+        # typed before that, on a loaded machine, the question can miss the text area.
         wait_until(lambda: any("Config parsed successfully" in line for line in app.lines(start=mark)),
                    what="the input card's page to load")
+        app.wait_for_output(r"\[InputApp\] Card entered", start=mark)
 
     def follow_up(self, desktop, app, fake, popup, key, question):
         """Presses a popup key that reopens the input card, asks again and returns the request."""
