@@ -5,17 +5,17 @@ add_executable(ovra_bench_reference_gtk EXCLUDE_FROM_ALL tools/bench_reference/g
 target_link_libraries(ovra_bench_reference_gtk PRIVATE PkgConfig::OVRA_GTK PkgConfig::OVRA_X11)
 
 add_executable(ovra_bench_reference_webkit EXCLUDE_FROM_ALL tools/bench_reference/webkit_card_reference.cpp)
-# ovra_shell for its GObject handle header only.
-target_link_libraries(ovra_bench_reference_webkit PRIVATE ovra_shell PkgConfig::OVRA_GTK PkgConfig::OVRA_WEBKIT
+# ovra_shell (and ovra_platform, whose handle template it builds on) for its GObject handle header only.
+target_link_libraries(ovra_bench_reference_webkit PRIVATE ovra_shell ovra_platform PkgConfig::OVRA_GTK PkgConfig::OVRA_WEBKIT
   PkgConfig::OVRA_X11)
 
 add_executable(ovra_bench_reference_request EXCLUDE_FROM_ALL tools/bench_reference/request_reference.cpp)
-# ovra_shell for its GObject handle header only.
-target_link_libraries(ovra_bench_reference_request PRIVATE ovra_shell PkgConfig::OVRA_GTK PkgConfig::OVRA_SOUP
+# ovra_shell (and ovra_platform, whose handle template it builds on) for its GObject handle header only.
+target_link_libraries(ovra_bench_reference_request PRIVATE ovra_shell ovra_platform PkgConfig::OVRA_GTK PkgConfig::OVRA_SOUP
   PkgConfig::OVRA_X11 PkgConfig::OVRA_PNG nlohmann_json::nlohmann_json)
 
 add_executable(ovra_bench_reference_answer EXCLUDE_FROM_ALL tools/bench_reference/answer_reference.cpp)
-target_link_libraries(ovra_bench_reference_answer PRIVATE ovra_shell PkgConfig::OVRA_GTK PkgConfig::OVRA_WEBKIT
+target_link_libraries(ovra_bench_reference_answer PRIVATE ovra_shell ovra_platform PkgConfig::OVRA_GTK PkgConfig::OVRA_WEBKIT
   PkgConfig::OVRA_X11 nlohmann_json::nlohmann_json)
 
 # The answer reference's page: the popup's Markdown renderer, once per frame, as one script.

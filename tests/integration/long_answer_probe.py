@@ -1,9 +1,11 @@
 """A 20 MB answer with the real executable: the popup shows it to its end, and the Ask hotkey is to
 open a card while such an answer streams. The fake provider speaks OpenAI's real streaming format.
 
-Run by hand, as cmake/tests.cmake runs the integration scripts (in a loopback of its own): it takes
-about 15 minutes, and both of its cases fail today, the hotkey one now and then, the 20 MB one each
-time (the popup ends on an error line). It joins the suite as test_long_answer.py once both hold."""
+Run by hand, as cmake/tests.cmake runs the integration scripts (in a loopback of its own). The
+hotkey case holds. In the 20 MB case the whole answer now reaches the popup within a minute, but
+the popup, showing it a step a frame, takes longer for each step as the answer grows: a 4 MB
+answer ends in its text after about 70 s, the 20 MB one had shown about 9 MB after 800 s. It joins
+the suite as test_long_answer.py once both hold well within the hang guard."""
 
 import os
 import sys
@@ -25,11 +27,25 @@ PART = (f"## Part\n\n{PARAGRAPH}\n\n{PARAGRAPH}\n\n- first point\n- second point
         f"```python\nprint(1)\n```\n\n{PARAGRAPH}\n\n")
 PIECE = 4096
 PART_PIECES = [PART[i:i + PIECE] for i in range(0, len(PART), PIECE)]
-REPEAT = 20_000_000 // len(PART) + 1
+# The answer's size in bytes; a smaller one (LONG_ANSWER_BYTES=1000000) for a quick run.
+ANSWER_BYTES = int(os.environ.get("LONG_ANSWER_BYTES", "20000000"))
+REPEAT = ANSWER_BYTES // len(PART) + 1
 ANSWER_LENGTH = REPEAT * len(PART)
 # Pieces of the first answer go out this far apart, so that it streams for well over a minute.
 PACED_MS = 20
 STARTED = r'\[Popup\] Render state: \{"content":"[^"]'
+
+
+def keep_output(app, name):
+    """With LONG_ANSWER_OUTPUT=DIR, the app's output lines with their arrival times go to DIR/NAME.log."""
+    folder = os.environ.get("LONG_ANSWER_OUTPUT")
+    if not folder:
+        return
+    arrivals = app.arrivals()
+    start = arrivals[0] if arrivals else 0
+    with open(os.path.join(folder, f"{name}.log"), "w") as out:
+        for at, line in zip(arrivals, app.lines()):
+            out.write(f"{at - start:9.3f} {line[:400]}\n")
 
 
 class LongAnswerTest(unittest.TestCase):
@@ -49,8 +65,8 @@ class LongAnswerTest(unittest.TestCase):
         app.wait_for_output(r"Registering global hotkey")
         return app
 
-    # Known to fail: at this rate the popup keeps the shared web process so busy that the main page
-    # does not take the hotkey while the answer streams.
+    # At this rate the popup, rendering a step a frame, leaves the shared web process free between
+    # its frames for the main page to take the hotkey.
     def test_the_hotkey_opens_a_card_while_a_long_answer_streams(self):
         with FakeProviders(PROVIDER_PORT) as fake, Desktop(size=(1280, 1024), compositor=True) as desktop:
             app = self.resident(fake, desktop)
@@ -68,9 +84,9 @@ class LongAnswerTest(unittest.TestCase):
                                 "the answer had ended before the card opened")
             finally:
                 app.stop()
+                keep_output(app, self._testMethodName)
 
-    # Known to fail: sent at once, the answer ends in the popup's error line (71 characters shown)
-    # after about two minutes, not in its text.
+    # Sent at once: the answer is to end in its own text, not in an error line of the popup.
     def test_the_popup_shows_a_20_mb_answer_to_its_end(self):
         with FakeProviders(PROVIDER_PORT) as fake, Desktop(size=(1280, 1024), compositor=True) as desktop:
             app = self.resident(fake, desktop)
@@ -83,6 +99,7 @@ class LongAnswerTest(unittest.TestCase):
                 self.assertTrue(app.wait_for_window("^Ovra Response$", timeout=30))
             finally:
                 app.stop()
+                keep_output(app, self._testMethodName)
 
 
 if __name__ == "__main__":

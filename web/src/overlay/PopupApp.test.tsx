@@ -6,6 +6,7 @@ import { getCurrentWindow } from "../lib/window";
 import { MarkdownBlock } from "./markdown/Markdown";
 import { deliver, nextFrame, press, settle, startHost, type Keys, type PageHost } from "./pageTest";
 import { PopupApp } from "./PopupApp";
+import { REVEAL_STEP } from "./reveal";
 
 vi.mock("../lib/core", () => ({ invoke: vi.fn() }));
 vi.mock("../lib/eventWire", () => ({ sendEvent: vi.fn(), listenEvent: vi.fn() }));
@@ -239,6 +240,21 @@ describe("popup stream", () => {
     expect(shown.querySelector("h2:last-of-type")).toHaveTextContent(`Step ${sections - 1}`);
     expect(shown.textContent).toBe(new DOMParser().parseFromString(whole(answer), "text/html").body.textContent);
     expect(console.log).toHaveBeenCalledWith(`[Popup] Answer shown to its end: ${answer.length} characters`);
+  }, 300_000);
+
+  it("shows a burst larger than a step over several frames, and its end only once all is shown", async () => {
+    let answer = "";
+    for (let n = 0; answer.length < 5 * REVEAL_STEP; n++) answer += `## Part ${n}\n\nA paragraph with **bold** text for part ${n}.\n\n- one\n- two\n\n`;
+    await open();
+    vi.mocked(console.log).mockClear();
+    deliver(host, "stream-token", { token: answer });
+    deliver(host, "stream-complete", {});
+    for (let frames = 0; screen.queryByTestId("streaming-dot") && frames < 50; frames++) await nextFrame();
+    // A render for each step, and one as the end clears the streaming mark.
+    expect(renders()).toBeGreaterThanOrEqual(Math.ceil(answer.length / REVEAL_STEP) + 1);
+    expect(text().innerHTML).toBe(whole(answer));
+    const ends = vi.mocked(console.log).mock.calls.filter(([line]) => String(line).startsWith("[Popup] Answer shown to its end"));
+    expect(ends).toEqual([[`[Popup] Answer shown to its end: ${answer.length} characters`]]);
   }, 300_000);
 
   it("ends the stream with the frame of its last pieces", async () => {

@@ -7,6 +7,7 @@ import { storeReplyContext } from "../lib/handOffs";
 import { ignoreFailure } from "../lib/ignoreFailure";
 import { getCurrentWindow } from "../lib/window";
 import { FOCUSABLE_ID, ResponsePopup } from "./ResponsePopup";
+import { revealEnd } from "./reveal";
 import { useFocusHook, useKeptFocus } from "./focus";
 import { subscribe } from "./useOverlayEvent";
 
@@ -32,19 +33,24 @@ export function PopupApp() {
   const [endShown, setEndShown] = useState(false);
   const [session, setSession] = useState<SessionInfo | null>(null);
   const guard = useRef(false);
-  // The answer as received, ahead of the one shown by at most a frame.
+  // The answer as received, ahead of the one shown by a frame, or by the steps of a burst.
   const received = useRef("");
 
   useEffect(() => {
     // Pieces that arrive within one frame are shown together, so however fast they come the card
-    // renders and parses its open block once per frame. The end waits for the frame of the last piece.
+    // renders and parses its open block once per frame; a burst larger than a step goes on in the
+    // frames after. The end waits for the frame that shows the last piece.
     let frame = 0;
     let framePending = false;
     let ended = false;
+    let shown = 0;
     const show = () => {
       framePending = false;
-      setAnswer(received.current);
-      if (ended) setEndShown(true);
+      const text = received.current;
+      shown = revealEnd(text, shown);
+      setAnswer(shown === text.length ? text : text.slice(0, shown));
+      if (shown < text.length) showNextFrame();
+      else if (ended) setEndShown(true);
     };
     const showNextFrame = () => {
       if (framePending) return;
