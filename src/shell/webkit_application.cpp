@@ -367,6 +367,9 @@ void WebKitApplication::network_process_ended() {
   const std::string reason = "The network process ended before the host's answer reached the page";
   const std::string script =
       "window.__OVRA_INTERNALS__&&window.__OVRA_INTERNALS__.callsLost(" + Json(reason).dump() + ")";
+  for (const auto& views : {&windows_, &spares_}) {
+    for (const auto& [label, window] : *views) reopen_page_job_channel(window->view());
+  }
   for (const auto& [label, window] : windows_) window->eval(script);
 }
 

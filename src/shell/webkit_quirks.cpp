@@ -80,7 +80,48 @@ void renew_backing_store(WebKitUserContentManager*, WebKitJavascriptResult*, gpo
   });
 }
 
+// Jobs wait in the page, not in the channel, so a channel lost with its wake-ups loses no job.
+constexpr std::string_view job_channel_script = R"((() => {
+  const jobs = new Map();
+  let next = 1, channel = null;
+  const runDue = () => {
+    const due = [...jobs.values()];
+    jobs.clear();
+    for (const job of due) {
+      try { job(); } catch (error) { reportError(error); }
+    }
+  };
+  const open = () => {
+    if (channel) channel.port1.close();
+    channel = new MessageChannel();
+    channel.port1.onmessage = runDue;
+    if (jobs.size) channel.port2.postMessage(null);
+  };
+  window.setImmediate = (callback, ...args) => {
+    const id = next++;
+    jobs.set(id, () => callback(...args));
+    if (jobs.size === 1) channel.port2.postMessage(null);
+    return id;
+  };
+  window.clearImmediate = (id) => jobs.delete(id);
+  window.__ovraReopenJobChannel = open;
+  open();
+})();)";
+
+constexpr std::string_view reopen_script = "window.__ovraReopenJobChannel&&window.__ovraReopenJobChannel()";
+
 }  // namespace
+
+void schedule_page_jobs_over_a_reopenable_channel(WebKitUserContentManager* content) {
+  WebKitUserScript* script = webkit_user_script_new(job_channel_script.data(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
+void reopen_page_job_channel(WebKitWebView* view) {
+  webkit_web_view_evaluate_javascript(view, reopen_script.data(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
 
 void renew_transparent_frames_after_changes(WebKitUserContentManager* content, WebKitWebView* view) {
   if (!draws_into_blending_backing_store(webkit_web_view_get_settings(view))) return;

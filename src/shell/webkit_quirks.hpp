@@ -19,4 +19,13 @@ void let_hidden_pages_open_the_microphone(WebKitSettings* settings);
 // the web process has drawn that, given its size back. Does nothing where WebKit composites.
 void renew_transparent_frames_after_changes(WebKitUserContentManager* content, WebKitWebView* view);
 
+// WebKitGTK 2.54 (Debian 13) loses every MessageChannel that a page opened before the network
+// process ended: such a channel delivers nothing more, without an error (2.50 of Debian 12 keeps
+// them working). React schedules its renders over one, so a page whose network process was killed
+// runs its scripts but never renders again. React takes setImmediate over its own channel when
+// there is one: the pages get one whose jobs wait in the page and whose channel the host opens
+// again once the network process has ended.
+void schedule_page_jobs_over_a_reopenable_channel(WebKitUserContentManager* content);
+void reopen_page_job_channel(WebKitWebView* view);
+
 }  // namespace ovra::shell

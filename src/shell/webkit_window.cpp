@@ -67,6 +67,7 @@ WebKitWindow::WebKitWindow(const WindowOptions& options, const WebViewSetup& set
       hooks_(std::move(hooks)),
       spare_(setup.spare) {
   add_script(content_.get(), setup.bootstrap_script);
+  schedule_page_jobs_over_a_reopenable_channel(content_.get());
   add_script(content_.get(), std::string(parsed_script));
   webkit_user_content_manager_register_script_message_handler(content_.get(), parsed_channel.data());
   signals_.push_back(

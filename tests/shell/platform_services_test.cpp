@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "context/app_context.hpp"
+#include "main_loop_wait.hpp"
 #include "shell/application.hpp"
 #include "shell/services/screenshots_service.hpp"
 #include "shell/services/window_service.hpp"
@@ -25,6 +26,7 @@ namespace ovra::shell {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::when;
 
 struct DisplayClose {
   void operator()(Display* display) const { XCloseDisplay(display); }
@@ -100,24 +102,6 @@ struct Harness {
     return it == seen.end() ? Json() : it->second;
   }
 };
-
-// Polls `ready` on the main loop, then runs `then` once.
-void when(std::function<bool()> ready, std::function<void()> then) {
-  struct Wait {
-    std::function<bool()> ready;
-    std::function<void()> then;
-  };
-  g_timeout_add_full(
-      G_PRIORITY_DEFAULT, 20,
-      [](gpointer data) -> gboolean {
-        auto* wait = static_cast<Wait*>(data);
-        if (!wait->ready()) return G_SOURCE_CONTINUE;
-        wait->then();
-        return G_SOURCE_REMOVE;
-      },
-      std::make_unique<Wait>(Wait{std::move(ready), std::move(then)}).release(),
-      [](gpointer data) { std::unique_ptr<Wait> drop(static_cast<Wait*>(data)); });
-}
 
 constexpr std::string_view screenshot_page = R"(<!doctype html><html><body><script type="module">
 const ovra = window.__OVRA__;
