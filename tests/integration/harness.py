@@ -326,8 +326,15 @@ class Desktop:
         return self._xlib.selection_owner(self.display, selection)
 
     def request_close(self, window):
-        """Asks the window manager to close a window, as its close button would."""
+        """Asks the window manager to close a window, as its close button would. The window manager
+        acts only on the windows it manages, which a window just mapped may not be yet."""
+        wait_until(lambda: window in self.managed_windows(), what=f"the window manager to manage window {window}")
         self._xlib.request_close(self.display, window)
+
+    def managed_windows(self):
+        """The windows the window manager lists as its clients."""
+        listed = self.root_property("_NET_CLIENT_LIST") or ""
+        return {int(value, 16) for value in re.findall(r"0x[0-9a-fA-F]+", listed)}
 
     def wait_for_selection(self, selection, what, timeout=DEFAULT_TIMEOUT):
         return wait_until(lambda: self.selection_owner(selection), timeout, what)
