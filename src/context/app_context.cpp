@@ -62,6 +62,7 @@ shell::ShellContext build_app_context(EmbeddedAssetTable assets) {
       .page_scripts = {std::string(page_api_script())},
       .mock_capture_devices = mock_microphone_wanted(),
       .count_live_views = build::counts_live_views,
+      .trace_frame_renewals = build::traces_frame_renewals,
   };
 }
 

@@ -45,6 +45,8 @@ struct ShellContext {
   bool mock_capture_devices = false;
   // Says on stderr how many web views are alive whenever the number changes (the test build).
   bool count_live_views = false;
+  // Says on stderr when a transparent view's frames were renewed (the test build).
+  bool trace_frame_renewals = false;
 };
 
 }  // namespace ovra::shell

@@ -259,6 +259,7 @@ std::unique_ptr<WebKitWindow> WebKitApplication::make_window(const WindowOptions
   setup.page_scripts = &context_.page_scripts;
   setup.page_uri = std::string(app_origin) + "/" + options.url;
   setup.spare = spare;
+  setup.trace_frame_renewals = context_.trace_frame_renewals;
   WebKitWindow::Hooks hooks;
   hooks.closed = [this](WebKitWindow& window) { set_aside(window); };
   hooks.destroyed = [this](WebKitWindow& window) { forget(window); };

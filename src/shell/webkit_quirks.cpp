@@ -1,5 +1,6 @@
 #include "shell/webkit_quirks.hpp"
 
+#include <cstdio>
 #include <string_view>
 
 #include "base/callback_guard.hpp"
@@ -45,6 +46,8 @@ constexpr std::string_view settled_script = R"((() => {
 
 // Set on a view while it is one pixel short.
 constexpr const char* renewing_key = "ovra-renewing-backing-store";
+// Set on a view whose renewals are said on stderr.
+constexpr const char* tracing_key = "ovra-tracing-renewals";
 
 // Without a way to composite, WebKit reports the policy as NEVER whatever was asked for.
 bool draws_into_blending_backing_store(WebKitSettings* settings) {
@@ -60,6 +63,10 @@ void give_size_back(GObject* source, GAsyncResult* result, gpointer) {
     g_object_set_data(source, renewing_key, nullptr);
     if (GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view)); gtk_widget_is_toplevel(window)) {
       gtk_widget_queue_allocate(window);
+    }
+    if (g_object_get_data(source, tracing_key)) {
+      const char* title = webkit_web_view_get_title(view);
+      std::fprintf(stderr, "Frames renewed: %s\n", title ? title : "");
     }
   });
 }
@@ -123,8 +130,9 @@ void reopen_page_job_channel(WebKitWebView* view) {
   webkit_web_view_evaluate_javascript(view, reopen_script.data(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-void renew_transparent_frames_after_changes(WebKitUserContentManager* content, WebKitWebView* view) {
+void renew_transparent_frames_after_changes(WebKitUserContentManager* content, WebKitWebView* view, bool trace) {
   if (!draws_into_blending_backing_store(webkit_web_view_get_settings(view))) return;
+  if (trace) g_object_set_data(G_OBJECT(view), tracing_key, GINT_TO_POINTER(1));
   WebKitUserScript* script = webkit_user_script_new(settled_script.data(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);

@@ -17,7 +17,8 @@ void let_hidden_pages_open_the_microphone(WebKitSettings* settings);
 // before. Only a new backing store, which WebKit makes when the view's size changes, starts clean.
 // So once the page's layout has changed and settled, the view is made one pixel shorter and, when
 // the web process has drawn that, given its size back. Does nothing where WebKit composites.
-void renew_transparent_frames_after_changes(WebKitUserContentManager* content, WebKitWebView* view);
+// With `trace`, each renewal is said on stderr as "Frames renewed: <page title>".
+void renew_transparent_frames_after_changes(WebKitUserContentManager* content, WebKitWebView* view, bool trace);
 
 // WebKitGTK 2.54 (Debian 13) loses every MessageChannel that a page opened before the network
 // process ended: such a channel delivers nothing more, without an error (2.50 of Debian 12 keeps

@@ -113,7 +113,7 @@ WebKitWindow::WebKitWindow(const WindowOptions& options, const WebViewSetup& set
   if (options.has_position) gtk_window_move(window, options.x, options.y);
   if (options.transparent) {
     make_transparent(window_, view_);
-    renew_transparent_frames_after_changes(content_.get(), view_);
+    renew_transparent_frames_after_changes(content_.get(), view_, setup.trace_frame_renewals);
   }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   if (options.click_through) pass_pointer_through(window_);

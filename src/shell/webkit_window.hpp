@@ -24,6 +24,7 @@ struct WebViewSetup {
   const std::vector<std::string>* page_scripts = nullptr;
   std::string page_uri;
   bool spare = false;  // the page is told when the window is first shown, and waits for it
+  bool trace_frame_renewals = false;
 };
 
 class WebKitWindow final : public Window {

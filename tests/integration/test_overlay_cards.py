@@ -44,7 +44,11 @@ class OverlayCardsTest(OverlayCase):
             for count in (1, 2):
                 time.sleep(0.5)  # the card takes one action per 400 ms
                 desktop.key("Tab")
-                app.wait_for_output(rf"Manual screenshot captured\. Count: {count}$", start=mark)
+                shot = app.wait_for_output(rf"Manual screenshot captured\. Count: {count}$", start=mark)
+                # The frames drawn while the card grows stay until the view is renewed once its
+                # layout has settled, which a loaded machine can put off past three equal captures.
+                since = mark + app.lines(start=mark).index(shot)
+                app.wait_for_output(r"^Frames renewed: Ovra Input$", stream="stderr", start=since)
                 look = settled(desktop, card, unlike=(look,))
 
             def card_rows(image):
