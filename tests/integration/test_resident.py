@@ -86,7 +86,11 @@ class ResidentTest(unittest.TestCase):
     def test_closing_hides_main_and_a_left_click_on_the_tray_icon_brings_it_back(self):
         with Desktop(size=(1280, 1024), tray=True) as desktop:
             with App(desktop) as app:
-                window = app.wait_for_window("^Ovra$", timeout=30)
+                # The tray icon's window, docked in trayer, may carry the same name: the main window
+                # is the one the window manager manages.
+                window = wait_until(lambda: [found for found in desktop.find_windows("^Ovra$", pid=app.pid)
+                                             if found in desktop.managed_windows()],
+                                    timeout=30, what="the main window, managed")[0]
                 app.wait_for_output(r"^Registering global hotkey", timeout=30)
                 # Through the window manager, as its close button does; a key binding would
                 # depend on where the window manager thinks the focus is.
