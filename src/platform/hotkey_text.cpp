@@ -116,10 +116,13 @@ std::optional<Key> character_key(std::string_view token) {
     return std::nullopt;
   }
   if (g_utf8_next_char(text.c_str()) != text.c_str() + text.size()) return std::nullopt;
-  const guint keyval = gdk_unicode_to_keyval(g_unichar_tolower(c));
-  char upper[8] = {};
-  g_unichar_to_utf8(g_unichar_toupper(c), upper);
-  return Key{keyval, upper};
+  const gunichar lower = g_unichar_tolower(c);
+  // Written upper case, as key caps are, unless the upper case is another key's: "ſ" and "ı"
+  // upper-case to "S" and "I", which would read back as "s" and "i".
+  const gunichar upper = g_unichar_toupper(c);
+  char shown[8] = {};
+  g_unichar_to_utf8(g_unichar_tolower(upper) == lower ? upper : lower, shown);
+  return Key{gdk_unicode_to_keyval(lower), shown};
 }
 
 std::optional<Key> key_of(std::string_view token) {

@@ -30,6 +30,9 @@ TEST(HotkeyText, ParsesRecordedKeysAndAliases) {
       {"Ctrl+1", "Ctrl+1", hotkey_ctrl, GDK_KEY_1},
       {"Alt+/", "Alt+/", hotkey_alt, GDK_KEY_slash},
       {"Alt+É", "Alt+É", hotkey_alt, GDK_KEY_eacute},
+      // Their upper case is another key's, so they stay as typed.
+      {"Alt+ſ", "Alt+ſ", hotkey_alt, gdk_unicode_to_keyval(0x017F)},
+      {"Alt+ı", "Alt+ı", hotkey_alt, GDK_KEY_idotless},
       {"Enter", "Enter", 0, GDK_KEY_Return},
       {"Tab", "Tab", 0, GDK_KEY_Tab},
       {"Backspace", "Backspace", 0, GDK_KEY_BackSpace},
