@@ -71,14 +71,7 @@ TEST(NetworkProcess, PageJobsRunAfterTheNetworkProcessIsKilled) {
   ASSERT_TRUE(app.ok()) << app.error();
   running = app->get();
   // A page whose jobs stopped fails the run instead of hanging it.
-  g_timeout_add_seconds(
-      40,
-      [](gpointer stuck) {
-        static_cast<Application*>(stuck)->exit(124);
-        return G_SOURCE_REMOVE;
-      },
-      running);
-  EXPECT_EQ(running->run(), 0);
+  EXPECT_EQ(testing::run_guarded(running), 0);
   EXPECT_EQ(seen["before"], Json::array({3}));
   EXPECT_EQ(seen["after"], Json::array({3}));
 }

@@ -85,17 +85,7 @@ struct Harness {
     return built;
   }
 
-  int run() {
-    // A step that never comes fails the run instead of hanging it.
-    g_timeout_add_seconds(
-        40,
-        [](gpointer running) {
-          static_cast<Application*>(running)->exit(124);
-          return G_SOURCE_REMOVE;
-        },
-        app);
-    return app->run();
-  }
+  int run() { return testing::run_guarded(app); }
 
   Json one(const std::string& step) const {
     auto it = seen.find(step);
