@@ -6,6 +6,40 @@ include(GoogleTest)
 set(OVRA_TEST_HANG_GUARD 900)
 set(OVRA_DISCOVERY_HANG_GUARD 300)
 
+# The tests with a desktop of their own (an X server or a compositor, real windows and a web
+# process) each take much of a small machine, so ctest runs at most this many of them at once, as
+# slots of one resource. The build writes the resource file into the test file, so a plain
+# `ctest -jN` keeps the limit without being told.
+set(OVRA_DESKTOP_TESTS_AT_ONCE 2 CACHE STRING "How many tests with a desktop of their own ctest runs at once")
+if(NOT OVRA_DESKTOP_TESTS_AT_ONCE MATCHES "^[1-9][0-9]*$")
+  message(FATAL_ERROR "OVRA_DESKTOP_TESTS_AT_ONCE must be a positive whole number: ${OVRA_DESKTOP_TESTS_AT_ONCE}")
+endif()
+set(CTEST_RESOURCE_SPEC_FILE "${CMAKE_BINARY_DIR}/desktop_resources.json")
+file(CONFIGURE OUTPUT "${CTEST_RESOURCE_SPEC_FILE}" CONTENT [[{
+  "version": {"major": 1, "minor": 0},
+  "local": [{"desktop": [{"id": "0", "slots": @OVRA_DESKTOP_TESTS_AT_ONCE@}]}]
+}
+]] @ONLY)
+# Rough seconds of the longest desktop tests on a quiet two-core machine. ctest starts the
+# costliest test first (until a run of its own has recorded times), so no long test starts last,
+# alone; any other desktop test counts as a short one.
+set(OVRA_DESKTOP_TEST_COSTS
+  integration.test_overlay_cards 75 integration.test_ask_flow 50 integration.test_overlay_spares 50
+  integration.test_voice_hidden_main 45 integration.test_voice 40 integration.test_page_processes 25
+  integration.test_settings_pages 24 integration.test_startup 24 integration.test_overlay_views 24)
+set(OVRA_SHORT_DESKTOP_TEST_COST 15)
+
+# ovra_desktop_test(<test>): the test takes one desktop slot while it runs.
+function(ovra_desktop_test test)
+  set(cost ${OVRA_SHORT_DESKTOP_TEST_COST})
+  list(FIND OVRA_DESKTOP_TEST_COSTS ${test} at)
+  if(at GREATER_EQUAL 0)
+    math(EXPR at "${at} + 1")
+    list(GET OVRA_DESKTOP_TEST_COSTS ${at} cost)
+  endif()
+  set_tests_properties(${test} PROPERTIES RESOURCE_GROUPS desktop:1 COST ${cost})
+endfunction()
+
 file(GLOB_RECURSE OVRA_UNIT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
 add_executable(ovra_unit_tests ${OVRA_UNIT_TEST_SOURCES})
 target_compile_options(ovra_unit_tests PRIVATE ${OVRA_WARNINGS})
@@ -26,9 +60,8 @@ foreach(test_script ${OVRA_INTEGRATION_TESTS})
   set_tests_properties(integration.${test_name} PROPERTIES
     TIMEOUT ${OVRA_TEST_HANG_GUARD}
     LABELS integration
-    # Each starts its own X server, but they share the machine's few cores: one at a time.
-    RESOURCE_LOCK desktop
     ENVIRONMENT "OVRA_BIN=$<TARGET_FILE:ovra>;OVRA_BUILD_DIR=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")
+  ovra_desktop_test(integration.${test_name})
 endforeach()
 add_test(NAME harness.own_loopback COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/own_loopback_test.py)
 set_tests_properties(harness.own_loopback PROPERTIES TIMEOUT ${OVRA_TEST_HANG_GUARD} LABELS unit
@@ -44,7 +77,7 @@ set_target_properties(ovra_shell_tests PROPERTIES
 gtest_discover_tests(ovra_shell_tests
   DISCOVERY_TIMEOUT ${OVRA_DISCOVERY_HANG_GUARD}
   TEST_PREFIX "shell."
-  PROPERTIES TIMEOUT ${OVRA_TEST_HANG_GUARD} RUN_SERIAL TRUE)
+  PROPERTIES TIMEOUT ${OVRA_TEST_HANG_GUARD} RESOURCE_GROUPS desktop:1)
 
 # What scripts/setup decides about Node.js, against fake node and uname binaries.
 add_test(NAME setup.node_plan COMMAND bash ${CMAKE_SOURCE_DIR}/tests/setup/node_plan_test.sh)
@@ -97,6 +130,6 @@ foreach(test_script ${OVRA_WAYLAND_TESTS})
   set_tests_properties(wayland.${test_name} PROPERTIES
     TIMEOUT ${OVRA_TEST_HANG_GUARD}
     LABELS wayland
-    RESOURCE_LOCK desktop
     ENVIRONMENT "OVRA_BIN=$<TARGET_FILE:ovra>;OVRA_COLOUR_WINDOW=$<TARGET_FILE:ovra_colour_window>;OVRA_VIRTUAL_INPUT=$<TARGET_FILE:ovra_virtual_input>;OVRA_BUILD_DIR=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")
+  ovra_desktop_test(wayland.${test_name})
 endforeach()
