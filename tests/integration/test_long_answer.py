@@ -1,11 +1,8 @@
-"""A 20 MB answer with the real executable: the popup shows it to its end, and the Ask hotkey is to
-open a card while such an answer streams. The fake provider speaks OpenAI's real streaming format.
+"""A 20 MB answer with the real executable: the popup shows it to its end, and the Ask hotkey
+opens a card while such an answer streams. The fake provider speaks OpenAI's real streaming format.
 
-Run by hand, as cmake/tests.cmake runs the integration scripts (in a loopback of its own). The
-hotkey case holds. In the 20 MB case the whole answer now reaches the popup within a minute, but
-the popup, showing it a step a frame, takes longer for each step as the answer grows: a 4 MB
-answer ends in its text after about 70 s, the 20 MB one had shown about 9 MB after 800 s. It joins
-the suite as test_long_answer.py once both hold well within the hang guard."""
+LONG_ANSWER_BYTES sets the answer's size (LONG_ANSWER_BYTES=1000000 for a quick run by hand), and
+LONG_ANSWER_OUTPUT=DIR keeps the app's output lines with their arrival times in DIR."""
 
 import os
 import sys
