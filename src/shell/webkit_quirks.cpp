@@ -46,6 +46,9 @@ constexpr std::string_view settled_script = R"((() => {
 
 // Set on a view while it is one pixel short.
 constexpr const char* renewing_key = "ovra-renewing-backing-store";
+// Set on a view whose page changed again while it was one pixel short: the store being made may
+// predate that change, so another renewal follows.
+constexpr const char* renew_again_key = "ovra-renew-backing-store-again";
 // Set on a view whose renewals are said on stderr.
 constexpr const char* tracing_key = "ovra-tracing-renewals";
 
@@ -53,6 +56,8 @@ constexpr const char* tracing_key = "ovra-tracing-renewals";
 bool draws_into_blending_backing_store(WebKitSettings* settings) {
   return webkit_settings_get_hardware_acceleration_policy(settings) == WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
 }
+
+void renew_backing_store(WebKitWebView* view);
 
 // The script's answer comes after the web process has answered the resize before it, so the short
 // backing store exists by now; giving the view its size back makes the second, full-size one.
@@ -68,23 +73,32 @@ void give_size_back(GObject* source, GAsyncResult* result, gpointer) {
       const char* title = webkit_web_view_get_title(view);
       std::fprintf(stderr, "Frames renewed: %s\n", title ? title : "");
     }
+    if (g_object_get_data(source, renew_again_key)) {
+      g_object_set_data(source, renew_again_key, nullptr);
+      renew_backing_store(view);
+    }
   });
 }
 
-void renew_backing_store(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) {
-  guard_callback("renewing a view's backing store", [&] {
-    auto* view = WEBKIT_WEB_VIEW(data);
-    GtkWidget* widget = GTK_WIDGET(view);
-    if (g_object_get_data(G_OBJECT(view), renewing_key) || !gtk_widget_get_mapped(widget)) return;
-    GtkAllocation shorter;
-    gtk_widget_get_allocation(widget, &shorter);
-    if (shorter.height < 2) return;
-    shorter.height -= 1;
-    g_object_set_data(G_OBJECT(view), renewing_key, GINT_TO_POINTER(1));
-    gtk_widget_size_allocate(widget, &shorter);
-    // The view stays referenced until the answer comes, so the callback never meets a freed view.
-    webkit_web_view_evaluate_javascript(view, "0", -1, nullptr, nullptr, nullptr, &give_size_back, nullptr);
-  });
+void renew_backing_store(WebKitWebView* view) {
+  GtkWidget* widget = GTK_WIDGET(view);
+  if (!gtk_widget_get_mapped(widget)) return;
+  if (g_object_get_data(G_OBJECT(view), renewing_key)) {
+    g_object_set_data(G_OBJECT(view), renew_again_key, GINT_TO_POINTER(1));
+    return;
+  }
+  GtkAllocation shorter;
+  gtk_widget_get_allocation(widget, &shorter);
+  if (shorter.height < 2) return;
+  shorter.height -= 1;
+  g_object_set_data(G_OBJECT(view), renewing_key, GINT_TO_POINTER(1));
+  gtk_widget_size_allocate(widget, &shorter);
+  // The view stays referenced until the answer comes, so the callback never meets a freed view.
+  webkit_web_view_evaluate_javascript(view, "0", -1, nullptr, nullptr, nullptr, &give_size_back, nullptr);
+}
+
+void on_layout_settled(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer view) {
+  guard_callback("renewing a view's backing store", [&] { renew_backing_store(WEBKIT_WEB_VIEW(view)); });
 }
 
 // Jobs wait in the page, not in the channel, so a channel lost with its wake-ups loses no job.
@@ -139,7 +153,7 @@ void renew_transparent_frames_after_changes(WebKitUserContentManager* content, W
   webkit_user_script_unref(script);
   webkit_user_content_manager_register_script_message_handler(content, settled_channel.data());
   // Disconnected when the view goes.
-  g_signal_connect_object(content, "script-message-received::ovraLayoutSettled", G_CALLBACK(&renew_backing_store), view,
+  g_signal_connect_object(content, "script-message-received::ovraLayoutSettled", G_CALLBACK(&on_layout_settled), view,
                           GConnectFlags(0));
 }
 
