@@ -57,10 +57,6 @@ Result<shell::Window*> take_spare(shell::AppHandle& app, const OverlayKind& kind
     // Out of the destroy signal first: a new window is not built while another is being torn down.
     window->when_destroyed([&app, &kind] { app.run_on_main([&app, &kind] { keep_spare(app, kind); }); });
     keep_spares_for_question(app, *window);
-  } else if (&kind == &response_popup) {
-    // The answer is over: the next question finds its windows ready. Left to the next card's map,
-    // they would load while a question typed quickly is being sent.
-    window->when_destroyed([&app] { app.run_on_main([&app] { keep_spares_where(app, false); }); });
   }
   return window;
 }

@@ -111,30 +111,25 @@ TEST(OverlayWindows, HotkeyCardsShowASpareBuiltAheadAndTheNextIsBuiltOnceItHasGo
   });
 }
 
-TEST(OverlayWindows, SpinnerAndPopupSparesComeWithAHotkeyCardAndOnceAPopupHasGone) {
+TEST(OverlayWindows, SpinnerAndPopupSparesAreBuiltOnceAHotkeyCardIsShownAndNotReplacedAfterUse) {
   WindowManager window_manager;
   run_overlay_scenario([](Scenario& s) {
-    const Overlay &input = overlays[0], &popup = overlays[1], &listening = overlays[2], &spinner = overlays[3];
-    const auto has_spare = [&](const Overlay& overlay) { return s.has_spare(std::string(overlay.kind.label)); };
-    ASSERT_TRUE(eventually([&] { return has_spare(input); }));
-    EXPECT_FALSE(has_spare(spinner) || has_spare(popup));
-    open_taken_spare(s, input, 0);
-    EXPECT_TRUE(eventually([&] { return has_spare(spinner) && has_spare(popup); }));
-    close_shown(s, input);
-
-    // A spinner that closes without an answer's popup gets no spare back by itself.
-    open_taken_spare(s, spinner, 0);
-    close_shown(s, spinner);
-    EXPECT_FALSE(has_spare(spinner));
-    // A hotkey card brings it back; the popup, still open, keeps its label.
-    open_taken_spare(s, popup, 0);
-    open_taken_spare(s, listening, 0);
-    EXPECT_TRUE(eventually([&] { return has_spare(spinner); }));
-    EXPECT_FALSE(has_spare(popup));
-    close_shown(s, listening);
-    // The answer's popup going brings its own spare back for the next question.
-    close_shown(s, popup);
-    EXPECT_TRUE(eventually([&] { return has_spare(popup) && has_spare(spinner); }));
+    const Overlay question_windows[] = {overlays[1], overlays[3]};
+    ASSERT_TRUE(eventually([&] { return s.has_spare("input-textarea"); }));
+    for (const Overlay& overlay : question_windows) EXPECT_FALSE(s.has_spare(std::string(overlay.kind.label)));
+    for (const Overlay& card : {overlays[0], overlays[2]}) {
+      SCOPED_TRACE(std::string(card.kind.label));
+      open_taken_spare(s, card, 0);
+      for (const Overlay& overlay : question_windows) {
+        const std::string label(overlay.kind.label);
+        SCOPED_TRACE(label);
+        EXPECT_TRUE(eventually([&] { return s.has_spare(label); }));
+        open_taken_spare(s, overlay, 0);
+        close_shown(s, overlay);
+        EXPECT_FALSE(s.has_spare(label));
+      }
+      close_shown(s, card);
+    }
   });
 }
 
