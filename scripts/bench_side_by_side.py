@@ -15,6 +15,8 @@ The answer path's figures (scripts/bench_answers.py) follow, each beside a refer
 
 --answer-every N answers a question in Ovra after every Nth card cycle (the references have no
 answers), so the memory growth over the cycles includes the spinner and popup windows.
+--cards-only prints the card figures alone (each program started once, without the start figures
+unless --starts is given), for quick rounds on the hotkey path.
 """
 
 import argparse
@@ -228,7 +230,7 @@ def answer_path(desktop, tools, fake, ovra, args):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--starts", type=int, default=3)
+    parser.add_argument("--starts", type=int, help="start rounds (default 3, with --cards-only 0)")
     parser.add_argument("--opens", type=int, default=20)
     parser.add_argument("--burst", type=int, default=2000)
     parser.add_argument("--paced", type=int, default=300)
@@ -237,7 +239,11 @@ def main():
     parser.add_argument("--questions", type=int, default=6, help="questions of each program to the request")
     parser.add_argument("--answers", type=int, default=2, help="answers of each program per answer figure")
     parser.add_argument("--answer-path-only", action="store_true", help="only the answer path's figures")
+    parser.add_argument("--cards-only", action="store_true",
+                        help="only the card figures: no start rounds (unless --starts), token relay or answer path")
     args = parser.parse_args()
+    if args.starts is None:
+        args.starts = 0 if args.cards_only else 3
     binary = os.environ.get("OVRA_BIN") or os.path.join(ROOT, "build-test", "ovra")
     tools = os.environ.get("OVRA_BENCH_TOOLS") or os.path.dirname(binary)
 
@@ -271,9 +277,11 @@ def main():
                     idle_cpu(program, "CPU idle, main shown (host + web)", args.idle)
                     hide_main(desktop, program)
                     idle_cpu(program, "CPU idle, main hidden (host + web)", args.idle)
-            animated.start(desktop)
-            animated.wait_ready()
-            hide_main(desktop, animated)
+            for program in (ovra, webkit, animated):
+                if program.app is None:
+                    program.start(desktop)
+                    program.wait_ready()
+                    hide_main(desktop, program)
             gtk.start(desktop)
             gtk.wait_ready()
             time.sleep(3)
@@ -294,6 +302,8 @@ def main():
                                for when in ("start", "the cards"))
                 program.add(f"memory PSS growth over {args.opens} card cycles", after - idle)
             report(programs)
+            if args.cards_only:
+                return
 
             print("token relay (Ovra):")
             for pieces, delay_ms, what in ((args.burst, 0, "sent at once"), (args.paced, 10, "at 100 per second")):

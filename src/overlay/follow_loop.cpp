@@ -17,8 +17,13 @@ constexpr int focus_radius = 10;
 class FollowLoop {
  public:
   FollowLoop(shell::AppHandle& app, const OverlayKind& kind, unsigned long xid, OverlayState::Generation generation,
-             FocusBusy focus_busy)
-      : app_(app), kind_(kind), xid_(xid), generation_(generation), focus_busy_(std::move(focus_busy)) {}
+             FocusBusy focus_busy, platform::PointerPosition placed)
+      : app_(app),
+        kind_(kind),
+        xid_(xid),
+        generation_(generation),
+        focus_busy_(std::move(focus_busy)),
+        placed_(placed) {}
 
   // False once the window is gone.
   bool tick() {
@@ -37,7 +42,7 @@ class FollowLoop {
     // A place the X server has not seen the pointer at is stale: the window stays where it is.
     if (!position->seen) return true;
     const auto place = overlay_place(kind_, *position, {});
-    if (!placed_ || placed_->x != place.x || placed_->y != place.y) {
+    if (placed_.x != place.x || placed_.y != place.y) {
       window->move(place.x, place.y);
       placed_ = place;
     }
@@ -67,7 +72,7 @@ class FollowLoop {
   FocusBusy focus_busy_;
   std::optional<platform::PointerReader> pointer_;
   platform::PointerPosition last_checked_{};
-  std::optional<platform::PointerPosition> placed_;
+  platform::PointerPosition placed_;
   bool first_pass_ = true;
 };
 
@@ -82,8 +87,8 @@ void free_loop(gpointer data) { std::unique_ptr<FollowLoop>(static_cast<FollowLo
 }  // namespace
 
 void start_follow_loop(shell::AppHandle& app, const OverlayKind& kind, unsigned long xid,
-                       OverlayState::Generation generation, FocusBusy focus_busy) {
-  auto loop = std::make_unique<FollowLoop>(app, kind, xid, generation, std::move(focus_busy));
+                       OverlayState::Generation generation, FocusBusy focus_busy, platform::PointerPosition placed) {
+  auto loop = std::make_unique<FollowLoop>(app, kind, xid, generation, std::move(focus_busy), placed);
   g_timeout_add_full(G_PRIORITY_DEFAULT, tick_ms, &on_tick, loop.release(), &free_loop);
 }
 

@@ -119,7 +119,7 @@ void build(const ShowPtr& show) {
   (*window)->show();
   // The window task holds the loop's focus checks until its own focus step is done.
   auto focus_busy = std::make_shared<bool>(kind.takes_focus);
-  start_follow_loop(app, kind, (*window)->native_id(), show->generation, focus_busy);
+  start_follow_loop(app, kind, (*window)->native_id(), show->generation, focus_busy, place);
   if (kind.takes_focus) focus_once_shown(show, **window, focus_busy);
 }
 

@@ -10,8 +10,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "platform/x11_free.hpp"
 
@@ -32,10 +33,13 @@ struct MonitorsFree {
   void operator()(XRRMonitorInfo* monitors) const { XRRFreeMonitors(monitors); }
 };
 
-// A shared-memory segment attached to us and to the X server for one XShmGetImage.
+// A shared-memory segment attached to us and to the X server for one XShmGetImage. It fills in
+// the caller's record, the one the image was created with: XShmGetImage reads the segment's id
+// from the image's record, and a copy of it would leave that id unset (BadShmSeg, then the slow
+// path for every capture).
 class ShmSegment {
  public:
-  ShmSegment(Display* display, XShmSegmentInfo info) : display_(display), info_(info) {}
+  ShmSegment(Display* display, XShmSegmentInfo& info) : display_(display), info_(info) {}
   ShmSegment(const ShmSegment&) = delete;
   ShmSegment& operator=(const ShmSegment&) = delete;
   ~ShmSegment() {
@@ -48,11 +52,10 @@ class ShmSegment {
     XSync(display_, False);
     return attached_;
   }
-  XShmSegmentInfo* info() { return &info_; }
 
  private:
   Display* display_;
-  XShmSegmentInfo info_;
+  XShmSegmentInfo& info_;
   bool attached_ = false;
 };
 
@@ -94,35 +97,26 @@ RgbImage to_rgb(XImage* image) {
   return out;
 }
 
-// XShmGetImage: about fifty times faster than XGetImage on a full screen.
-ImagePtr shm_image(Display* display, Window root, int x, int y, unsigned width, unsigned height) {
-  if (!XShmQueryExtension(display)) return nullptr;
+// XShmGetImage: about fifty times faster than XGetImage on a full screen. The pixels are read
+// out while the segment is attached; an image of XShmCreateImage frees only itself, not its data.
+std::optional<RgbImage> shm_capture(Display* display, Window root, int x, int y, unsigned width, unsigned height) {
+  if (!XShmQueryExtension(display)) return std::nullopt;
   const int screen = DefaultScreen(display);
   XShmSegmentInfo info{};
   ImagePtr image(XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap,
                                  nullptr, &info, width, height));
-  if (!image) return nullptr;
+  if (!image) return std::nullopt;
   info.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * image->height, IPC_CREAT | 0600);
-  if (info.shmid < 0) return nullptr;
+  if (info.shmid < 0) return std::nullopt;
   info.shmaddr = static_cast<char*>(shmat(info.shmid, nullptr, 0));
   info.readOnly = False;
   ShmSegment segment(display, info);
-  if (info.shmaddr == reinterpret_cast<char*>(-1) || !segment.attach()) return nullptr;
-  image->data = segment.info()->shmaddr;
-  if (!XShmGetImage(display, root, image.get(), x, y, AllPlanes)) {
-    image->data = nullptr;
-    return nullptr;
-  }
-  // Copy out of the segment before it is released; XDestroyImage frees this copy.
-  const std::size_t size = static_cast<std::size_t>(image->bytes_per_line) * image->height;
-  char* copy = static_cast<char*>(std::malloc(size));
-  if (!copy) {
-    image->data = nullptr;
-    return nullptr;
-  }
-  std::copy_n(segment.info()->shmaddr, size, copy);
-  image->data = copy;
-  return image;
+  if (info.shmaddr == reinterpret_cast<char*>(-1) || !segment.attach()) return std::nullopt;
+  image->data = info.shmaddr;
+  std::optional<RgbImage> pixels;
+  if (XShmGetImage(display, root, image.get(), x, y, AllPlanes)) pixels = to_rgb(image.get());
+  image->data = nullptr;
+  return pixels;
 }
 
 Result<RgbImage> capture(Display* display, int x, int y, int width, int height) {
@@ -133,8 +127,8 @@ Result<RgbImage> capture(Display* display, int x, int y, int width, int height) 
   if (right <= left || bottom <= top) return fail("the area lies outside the screen");
   const Window root = RootWindow(display, screen);
   const auto w = static_cast<unsigned>(right - left), h = static_cast<unsigned>(bottom - top);
-  ImagePtr image = shm_image(display, root, left, top, w, h);
-  if (!image) image.reset(XGetImage(display, root, left, top, w, h, AllPlanes, ZPixmap));
+  if (auto pixels = shm_capture(display, root, left, top, w, h)) return std::move(*pixels);
+  ImagePtr image(XGetImage(display, root, left, top, w, h, AllPlanes, ZPixmap));
   if (!image) return fail("the X server gave no image of the area");
   return to_rgb(image.get());
 }

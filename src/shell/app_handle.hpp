@@ -82,12 +82,12 @@ class AppHandle {
   virtual Result<Window*> create_window(const WindowOptions& options) = 0;
 
   // Main thread only. A window built ahead of its use: hidden, with its page loaded but held
-  // until the window is first shown. Until it is adopted no look-up finds it, no event reaches
-  // it and its page's calls are refused. Refused while the label has a spare already.
+  // until the spare is adopted for a show. Until then no look-up finds it, no event reaches it
+  // and its page's calls are refused. Refused while the label has a spare already.
   virtual Result<void> build_spare(const WindowOptions& options) = 0;
   virtual bool has_spare(std::string_view label) const = 0;
-  // Main thread only. The label's spare becomes the window of its label; null when there is no
-  // spare or a window carries the label.
+  // Main thread only. The label's spare becomes the window of its label, to be shown, and its
+  // page is told so; null when there is no spare or a window carries the label.
   virtual Window* adopt_spare(std::string_view label) = 0;
 
   // Ends the event loop, then the process, with the code.

@@ -243,8 +243,9 @@ Window* WebKitApplication::adopt_spare(std::string_view label) {
   auto spare = spares_.find(label);
   if (spare == spares_.end() || windows_.find(label) != windows_.end()) return nullptr;
   auto node = spares_.extract(spare);
-  Window* handle = node.mapped().get();
+  WebKitWindow* handle = node.mapped().get();
   windows_.insert(std::move(node));
+  handle->taken_for_show();
   return handle;
 }
 

@@ -125,11 +125,8 @@ WebKitWindow::WebKitWindow(const WindowOptions& options, const WebViewSetup& set
   signals_.push_back(SignalConnection::connect<&on_load_changed>(view_, "load-changed", this));
   signals_.push_back(SignalConnection::connect<&on_web_process_terminated>(view_, "web-process-terminated", this));
   signals_.push_back(SignalConnection::connect<&on_map_event>(window_, "map-event", this));
-  if (spare_) {
-    signals_.push_back(SignalConnection::connect<&on_first_map>(window_, "map", this));
-    // Its X window exists from now on, so showing it later only maps it.
-    gtk_widget_realize(window_);
-  }
+  // A spare's X window exists from now on, so showing it later only maps it.
+  if (spare_) gtk_widget_realize(window_);
 
   // The view stays hidden until its page is parsed: drawing a view waits for the web process to
   // paint, and the web process waits for this thread to serve the page, so an early draw stalls
@@ -340,10 +337,10 @@ gboolean WebKitWindow::on_map_event(GtkWidget*, GdkEvent*, WebKitWindow* window)
   return FALSE;
 }
 
-void WebKitWindow::on_first_map(GtkWidget*, WebKitWindow* window) {
-  if (window->shown_) return;
-  window->shown_ = true;
-  if (gtk_widget_get_visible(GTK_WIDGET(window->view_))) window->tell_page_shown();
+void WebKitWindow::taken_for_show() {
+  OVRA_MAIN_THREAD_ONLY(home_.is_current());
+  if (!spare_ || std::exchange(shown_, true)) return;
+  if (gtk_widget_get_visible(GTK_WIDGET(view_))) tell_page_shown();
 }
 
 void WebKitWindow::reveal_view() {

@@ -23,7 +23,7 @@ struct WebViewSetup {
   std::string bootstrap_script;  // this window's own first page script
   const std::vector<std::string>* page_scripts = nullptr;
   std::string page_uri;
-  bool spare = false;  // the page is told when the window is first shown, and waits for it
+  bool spare = false;  // the page waits until it is told that its window is taken for a show
   bool trace_frame_renewals = false;
 };
 
@@ -65,6 +65,9 @@ class WebKitWindow final : public Window {
   // The bridge's note of each call from this window's page.
   void page_called();
   void when_destroyed(std::function<void()> job) override;
+  // A spare taken for a show: its page is told now, or once it is parsed. Told before the window
+  // is placed and mapped, the page's reveal runs while the window manager maps the window.
+  void taken_for_show();
   // Loads the page again (in a new web process when its own has ended); when_page_calls then
   // waits for the new page's first call.
   void reload();
@@ -80,7 +83,6 @@ class WebKitWindow final : public Window {
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, WebKitWindow* self);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, WebKitWindow* self);
   static void on_page_parsed(WebKitUserContentManager*, WebKitJavascriptResult*, WebKitWindow* self);
-  static void on_first_map(GtkWidget*, WebKitWindow* self);
   static gboolean on_map_event(GtkWidget*, GdkEvent*, WebKitWindow* self);
   static gboolean on_teardown_due(gpointer self);
   void reveal_view();
@@ -105,7 +107,7 @@ class WebKitWindow final : public Window {
   bool page_ended_ = false;       // its web process ended: nothing is left to let go
   guint teardown_source_ = 0;     // destroys a closing window: its guard, or the turn after its page is let go
   bool spare_ = false;
-  bool shown_ = false;                     // a spare that has been shown; its page hears of it once it is parsed
+  bool shown_ = false;                     // a spare taken for a show; its page hears of it once it is parsed
   HomeThread home_;                        // the main thread, which builds every window
   std::vector<SignalConnection> signals_;  // last: undone first
 };

@@ -12,6 +12,7 @@
 
 #include "context/app_context.hpp"
 #include "main_loop_wait.hpp"
+#include "platform/x11_screen.hpp"
 #include "shell/application.hpp"
 #include "shell/services/screenshots_service.hpp"
 #include "shell/services/window_service.hpp"
@@ -140,6 +141,11 @@ void join_screen(Display* display) {
   XSync(display, False);
 }
 
+int& x_error_count() {
+  static int count = 0;
+  return count;
+}
+
 void fill(Display* display, unsigned long rgb, int x, int y) {
   GC gc = XCreateGC(display, DefaultRootWindow(display), 0, nullptr);
   XSetForeground(display, gc, rgb);
@@ -195,6 +201,31 @@ TEST(PlatformServices, ScreenshotsOfEachMonitorWithThePrimaryFirst) {
   EXPECT_EQ(right->at(120, 120), (std::array<int, 3>{255, 0, 0}));
   EXPECT_EQ(left->at(120, 120), (std::array<int, 3>{0, 255, 0}));
   fs::remove_all(folder);
+}
+
+// The X errors a capture raises on its own connection; Xlib's handler has no user data.
+int x_errors_seen(Display*, XErrorEvent*) {
+  x_error_count()++;
+  return 0;
+}
+
+TEST(PlatformServices, AScreenAreaIsReadThroughSharedMemoryWithoutAnXError) {
+  DisplayPtr display(XOpenDisplay(nullptr));
+  ASSERT_TRUE(display);
+  fill(display.get(), 0x3366cc, 200, 300);
+  XSync(display.get(), False);
+  // A shared-memory read the server refuses falls back to the slow XGetImage with the same
+  // pixels: only the refusal's error tells the two apart.
+  x_error_count() = 0;
+  const auto previous = XSetErrorHandler(&x_errors_seen);
+  const auto image = platform::capture_area(190, 290, 60, 60);
+  XSetErrorHandler(previous);
+  ASSERT_TRUE(image) << image.error();
+  EXPECT_EQ(x_error_count(), 0);
+  ASSERT_EQ(image->width, 60);
+  ASSERT_EQ(image->height, 60);
+  const auto* inside = &image->pixels[(20u * 60 + 20) * 3];
+  EXPECT_EQ((std::array<int, 3>{inside[0], inside[1], inside[2]}), (std::array<int, 3>{0x33, 0x66, 0xcc}));
 }
 
 // A title bar to drag by, and the window commands on a page's own window.

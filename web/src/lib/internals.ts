@@ -4,7 +4,7 @@
 export interface Boot {
   invokeKey: string;
   label: string;
-  /** Built ahead of its use: the page waits until its window is first shown. */
+  /** Built ahead of its use: the page waits until its window is taken for a show. */
   spare?: boolean;
 }
 
@@ -22,9 +22,9 @@ export interface Internals {
   registerHandler(handler: RawHandler): number;
   unregisterHandler(id: number): void;
   dispatch(message: EventMessage): void;
-  /** Settles once the window is first shown: at once for a window that was not built ahead. */
+  /** Settles once the window is taken for a show: at once for a window that was not built ahead. */
   whenShown(): Promise<void>;
-  /** The host's call when a spare's window is first shown. */
+  /** The host's call when a spare's window is taken for a show, just before it is mapped. */
   shown(): void;
   /** The host's call when the calls under way can no longer be answered: each rejects with `reason`. */
   callsLost(reason: string): void;

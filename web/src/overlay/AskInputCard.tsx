@@ -5,6 +5,7 @@ import { emit } from "../lib/events";
 import { matchesHotkey } from "../lib/hotkey";
 import { ignoreFailure } from "../lib/ignoreFailure";
 import { AppBadge, isLight, KeyHint, OverlayCard, ReplyStrip, rule, ThumbnailStrip } from "./CardParts";
+import { useEntryTimedFrom } from "./entryClock";
 import { useKeptFocus } from "./focus";
 import { CARD_ACTION_INTERVAL_MS, useActionGate, useWindowKeys } from "./keys";
 import { useScreenshotKey, useScreenshots } from "./screenshots";
@@ -27,6 +28,8 @@ export interface AskInputCardProps {
   onSwitchToListening?: () => void;
   /** The card's entry animation is over (not a thumbnail's). */
   onEntered?: () => void;
+  /** When the card was shown (performance.now()): its entry is timed from then; null: from its first frame. */
+  entryTimedFrom?: number | null;
 }
 
 export function AskInputCard({
@@ -38,14 +41,17 @@ export function AskInputCard({
   surfaceError = null,
   onSwitchToListening,
   onEntered,
+  entryTimedFrom = null,
 }: AskInputCardProps) {
   const [text, setText] = useState("");
   const area = useRef<HTMLTextAreaElement>(null);
+  const card = useRef<HTMLDivElement>(null);
   const screenshotKey = useScreenshotKey();
   const { count, thumbnails } = useScreenshots();
   const gate = useActionGate(CARD_ACTION_INTERVAL_MS);
   const focus = () => area.current?.focus({ preventScroll: true });
   useKeptFocus(focus, [100, 300], isOpen);
+  useEntryTimedFrom(card, entryTimedFrom);
 
   useWindowKeys((event) => {
     const act = (action: () => void) => {
@@ -72,6 +78,7 @@ export function AskInputCard({
   const dim = (dark: string, lightLook: string) => (light ? lightLook : dark);
   return (
     <OverlayCard
+      ref={card}
       theme={theme}
       entry="animate-card-enter-quick"
       className="flex max-h-screen w-[340px] flex-col"

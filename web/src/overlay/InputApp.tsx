@@ -33,6 +33,8 @@ export interface InputStart {
   theme: string;
   replyingTo: string | null;
   surfaceError: string | null;
+  /** When the card was shown (performance.now()), which its entry is timed from; null while built ahead. */
+  shownAt: number | null;
 }
 
 export function readInputStart(): InputStart {
@@ -40,12 +42,13 @@ export function readInputStart(): InputStart {
     theme: readStoredTheme(),
     replyingTo: takeReplyContext("[InputApp]"),
     surfaceError: takeInputSurfaceError(),
+    shownAt: performance.now(),
   };
 }
 
 export function InputApp({ start }: { start: InputStart }) {
   const [isOpen, setIsOpen] = useState(true);
-  const { theme, replyingTo } = start;
+  const { theme, replyingTo, shownAt } = start;
   const [blocked, setBlocked] = useState<string | null>(null);
   const surfaceError = blocked ?? start.surfaceError;
 
@@ -77,6 +80,7 @@ export function InputApp({ start }: { start: InputStart }) {
         surfaceError={surfaceError}
         onSwitchToListening={() => ignoreFailure(emit("input-switch-to-listening", {}))}
         onEntered={sayEntered}
+        entryTimedFrom={shownAt}
       />
     </div>
   );

@@ -138,6 +138,14 @@ describe("popup keys", () => {
     expect(writeText).toHaveBeenCalledTimes(1);
   });
 
+  it("copies the answer shown so far, every block of it", async () => {
+    await open({ tokens: ["# Title\n\n", "First.\n\n", "Second.\n\n", "Third"] });
+    // Received, and not shown before the next frame.
+    deliver(host, "stream-token", { token: " and more" });
+    press("c");
+    expect(writeText).toHaveBeenCalledWith("# Title\n\nFirst.\n\nSecond.\n\nThird");
+  });
+
   it("takes one Escape within 500 ms and refuses a later one while closing", async () => {
     await open();
     let finish = () => {};

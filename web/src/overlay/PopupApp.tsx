@@ -6,13 +6,29 @@ import { emit } from "../lib/events";
 import { storeReplyContext } from "../lib/handOffs";
 import { ignoreFailure } from "../lib/ignoreFailure";
 import { getCurrentWindow } from "../lib/window";
+import { appendBlocks, blocksOf, NO_BLOCKS, type StreamedBlocks } from "./markdown/blocks";
 import { FOCUSABLE_ID, ResponsePopup } from "./ResponsePopup";
-import { revealEnd } from "./reveal";
+import { RevealQueue } from "./reveal";
 import { useFocusHook, useKeptFocus } from "./focus";
 import { subscribe } from "./useOverlayEvent";
 
 export const READY_DELAY_MS = 100;
 export const WAITING_TEXT = "Waiting for response...";
+const WAITING = blocksOf(WAITING_TEXT);
+// The log line of each render quotes the answer's opening words.
+const OPENING_LENGTH = 50;
+
+interface ShownAnswer {
+  blocks: StreamedBlocks;
+  opening: string;
+}
+
+const NOTHING_SHOWN: ShownAnswer = { blocks: NO_BLOCKS, opening: "" };
+
+function shownWith({ blocks, opening }: ShownAnswer, step: string): ShownAnswer {
+  const more = OPENING_LENGTH - opening.length;
+  return { blocks: appendBlocks(blocks, step), opening: more > 0 ? opening + step.slice(0, more) : opening };
+}
 
 interface SessionInfo {
   goal: string;
@@ -28,12 +44,13 @@ const closeOwnWindow = () => getCurrentWindow().close();
 
 export function PopupApp() {
   const [theme] = useState(readStoredTheme);
-  const [answer, setAnswer] = useState("");
+  const [answer, setAnswer] = useState(NOTHING_SHOWN);
   const [isStreaming, setIsStreaming] = useState(true);
   const [endShown, setEndShown] = useState(false);
   const [session, setSession] = useState<SessionInfo | null>(null);
   const guard = useRef(false);
-  // The answer as received, ahead of the one shown by a frame, or by the steps of a burst.
+  // The answer as received, ahead of the one shown by a frame, or by the steps of a burst. Pieces
+  // join as a rope, which nothing reads before a reply asks for the text.
   const received = useRef("");
 
   useEffect(() => {
@@ -43,13 +60,16 @@ export function PopupApp() {
     let frame = 0;
     let framePending = false;
     let ended = false;
-    let shown = 0;
+    const waiting = new RevealQueue();
+    let shown = NOTHING_SHOWN;
     const show = () => {
       framePending = false;
-      const text = received.current;
-      shown = revealEnd(text, shown);
-      setAnswer(shown === text.length ? text : text.slice(0, shown));
-      if (shown < text.length) showNextFrame();
+      const step = waiting.take();
+      if (step !== "") {
+        shown = shownWith(shown, step);
+        setAnswer(shown);
+      }
+      if (waiting.waiting > 0) showNextFrame();
       else if (ended) setEndShown(true);
     };
     const showNextFrame = () => {
@@ -62,6 +82,7 @@ export function PopupApp() {
       const token = payload?.token;
       if (typeof token !== "string") return;
       received.current += token;
+      waiting.push(token);
       showNextFrame();
     });
     console.log("[Popup] Setting up stream-complete listener");
@@ -136,13 +157,12 @@ export function PopupApp() {
   const reply = () =>
     run("reply", [() => storeReplyContext(received.current), () => emit("reply-requested", {}), closeOwnWindow]);
 
-  const content = answer === "" ? WAITING_TEXT : answer;
   // As JSON: the web view's console output writes an object as "[object Object]".
-  console.log("[Popup] Render state:", JSON.stringify({ content: answer.slice(0, 50), isStreaming }));
+  console.log("[Popup] Render state:", JSON.stringify({ content: answer.opening, isStreaming }));
   return (
     <div className="h-screen w-screen" data-page="popup">
       <ResponsePopup
-        content={content}
+        answer={answer.blocks.length === 0 ? WAITING : answer.blocks}
         isStreaming={isStreaming}
         sessionGoal={session?.goal}
         sessionExchangeCount={session?.exchangeCount}

@@ -5,6 +5,7 @@ import { useLayoutEffect, useRef, useState } from "react";
 import { AppBadge, isLight, KeyCap, KeyHint, OverlayCard, rule } from "./CardParts";
 import { useKeptFocus } from "./focus";
 import { useActionGate, useWindowKeys } from "./keys";
+import { textOf, type StreamedBlocks } from "./markdown/blocks";
 import { StreamingMarkdown } from "./markdown/Markdown";
 
 export const POPUP_ACTION_INTERVAL_MS = 500;
@@ -15,7 +16,8 @@ const COLLAPSED = { width: 320, height: 300 };
 const EXPANDED = { width: 600, height: 600 };
 
 export interface ResponsePopupProps {
-  content: string;
+  /** The answer shown so far. */
+  answer: StreamedBlocks;
   isStreaming: boolean;
   sessionGoal?: string | null;
   sessionExchangeCount?: number | null;
@@ -30,7 +32,7 @@ function hasSelection(): boolean {
 }
 
 export function ResponsePopup({
-  content,
+  answer,
   isStreaming,
   sessionGoal,
   sessionExchangeCount,
@@ -71,7 +73,7 @@ export function ResponsePopup({
     } else if (key === "Escape" && !event.repeat) {
       gate(onClose);
     } else if ((key === "c" || key === "C") && !hasSelection()) {
-      navigator.clipboard?.writeText(content).catch(() => {});
+      navigator.clipboard?.writeText(textOf(answer)).catch(() => {});
     } else if (key === "ArrowUp" || key === "PageUp") {
       scroll((el) => el.scrollTop - (key === "PageUp" ? el.clientHeight * PAGE_SHARE : LINE_STEP_PX));
     } else if (key === "ArrowDown" || key === "PageDown") {
@@ -93,7 +95,7 @@ export function ResponsePopup({
     if (atBottom) scrolledUp.current = false;
     if (!scrolledUp.current) requestAnimationFrame(() => (el.scrollTop = el.scrollHeight));
     lastOffset.current = offset;
-  }, [content, isStreaming]);
+  }, [answer, isStreaming]);
 
   // The goal strip comes once the answer is complete, when following has stopped, and takes its
   // height from the text area: a reader who was at the end keeps the end in view. Where the reader
@@ -172,7 +174,7 @@ export function ResponsePopup({
           "light-mode text-black/90",
         )}`}
       >
-        <StreamingMarkdown text={content} theme={theme} />
+        <StreamingMarkdown blocks={answer} theme={theme} />
       </div>
       <div className={`flex shrink-0 items-center justify-between gap-1 border-t p-3 ${rule(theme)}`}>
         <KeyHint theme={theme} keys="R" label="Reply" />

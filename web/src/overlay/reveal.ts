@@ -6,15 +6,77 @@ export const REVEAL_STEP = 8_192;
 
 const isHighSurrogate = (code: number) => code >= 0xd800 && code <= 0xdbff;
 
+// Where a step of `head` ends, `head` being the first characters waiting (a step and one more) of
+// `waiting` in all: all of them when they are within a step, otherwise after the last line end
+// within a step (a finished line renders as it will stay), or at the step itself, never between
+// the halves of a surrogate pair.
+function stepEnd(head: string, waiting: number): number {
+  if (waiting <= REVEAL_STEP) return waiting;
+  const lineEnd = head.lastIndexOf("\n", REVEAL_STEP - 1);
+  if (lineEnd >= 0) return lineEnd + 1;
+  return isHighSurrogate(head.charCodeAt(REVEAL_STEP - 1)) ? REVEAL_STEP + 1 : REVEAL_STEP;
+}
+
+// Taken pieces leave the list in batches, so that a long answer's thousands of pieces are not
+// moved along one by one.
+const COMPACT_AFTER = 1_024;
+
 /**
- * Where the text shown next ends: all of it when the rest is within a step, otherwise at the last
- * line end within a step of `shown` (a finished line renders as it will stay), or at the step
- * itself, never between the halves of a surrogate pair.
+ * The received text that is not shown yet, as the pieces it came in. A step costs what it shows:
+ * the text is never joined into one string, which would copy the whole rest for every frame.
  */
-export function revealEnd(text: string, shown: number): number {
-  const limit = shown + REVEAL_STEP;
-  if (limit >= text.length) return text.length;
-  const lineEnd = text.lastIndexOf("\n", limit - 1);
-  if (lineEnd >= shown) return lineEnd + 1;
-  return isHighSurrogate(text.charCodeAt(limit - 1)) ? limit + 1 : limit;
+export class RevealQueue {
+  #pieces: string[] = [];
+  // The first piece not wholly shown, and how much of it is.
+  #first = 0;
+  #offset = 0;
+  #waiting = 0;
+
+  /** Characters received and not shown yet. */
+  get waiting(): number {
+    return this.#waiting;
+  }
+
+  push(piece: string): void {
+    if (piece === "") return;
+    this.#pieces.push(piece);
+    this.#waiting += piece.length;
+  }
+
+  /** The text one frame shows next; "" when nothing waits. */
+  take(): string {
+    return this.#consume(stepEnd(this.#peek(REVEAL_STEP + 1), this.#waiting));
+  }
+
+  // The first `count` characters waiting, or all of them when fewer wait.
+  #peek(count: number): string {
+    let head = "";
+    for (let index = this.#first, offset = this.#offset; index < this.#pieces.length && head.length < count; index++) {
+      head += this.#pieces[index].slice(offset, offset + count - head.length);
+      offset = 0;
+    }
+    return head;
+  }
+
+  #consume(count: number): string {
+    let taken = "";
+    while (taken.length < count) {
+      const piece = this.#pieces[this.#first];
+      const end = Math.min(piece.length, this.#offset + count - taken.length);
+      // A whole piece goes on as it is, without a copy.
+      taken += this.#offset === 0 && end === piece.length ? piece : piece.slice(this.#offset, end);
+      if (end < piece.length) {
+        this.#offset = end;
+      } else {
+        this.#first++;
+        this.#offset = 0;
+      }
+    }
+    this.#waiting -= count;
+    if (this.#first >= COMPACT_AFTER) {
+      this.#pieces = this.#pieces.slice(this.#first);
+      this.#first = 0;
+    }
+    return taken;
+  }
 }

@@ -206,6 +206,27 @@ describe("opening the ask surface", () => {
     expect(surface()).toEqual({ questionMode: "text", errorMessage: null });
   });
 
+  it.each<[string, Config | null, { questionMode: string; errorMessage: string | null }, string]>([
+    ["the key removed", settings({ apiKey: "" }), { questionMode: "text", errorMessage: NO_AI_KEY }, "invoke show_input_textarea"],
+    ["the settings file gone", null, { questionMode: "text", errorMessage: NO_AI_KEY }, "invoke show_input_textarea"],
+    [
+      "voice questions chosen",
+      settings({ questionInput: "audio", audioApiKey: "a", transcriptionModel: "openai/whisper-1" }),
+      { questionMode: "audio", errorMessage: null },
+      "startRecording hotkey",
+    ],
+  ])("opens the next card with the settings announced by config-updated: %s", async (_name, announced, expected, opened) => {
+    const { fire, bridge, voiceCalls } = await harness();
+    bridge.reply("load_config", announced);
+    await fire("config-updated", {});
+    bridge.clear();
+    await fire("ask-hotkey-triggered", null);
+    expect(surface()).toEqual(expected);
+    expect([...bridge.names(), ...voiceCalls]).toContain(opened);
+    // Announced settings that turn the question away are read once more at the hotkey; others are not.
+    expect(bridge.names().filter((name) => name === "invoke load_config")).toHaveLength(expected.errorMessage ? 1 : 0);
+  });
+
   it("treats a failing load_config as no settings", async () => {
     const { fire, bridge } = await harness(null);
     bridge.reply("load_config", () => {

@@ -2,7 +2,7 @@ import { render } from "@testing-library/react";
 import { renderToStaticMarkup } from "react-dom/server";
 import { tests } from "commonmark-spec";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { splitBlocks } from "./blocks";
+import { appendBlocks, blocksOf, NO_BLOCKS, RUN_GROUP, splitBlocks, textOf, type StreamedBlocks } from "./blocks";
 import { MARKDOWN_CORPUS } from "./corpus";
 import { MarkdownBlock, StreamingMarkdown } from "./Markdown";
 
@@ -24,15 +24,8 @@ afterEach(() => {
 });
 
 const whole = (text: string) => renderToStaticMarkup(<MarkdownBlock text={text} theme="dark" />);
-const byBlocks = (text: string) => renderToStaticMarkup(<StreamingMarkdown text={text} theme="dark" />);
-
-// Every prefix of each answer, as a stream would show it.
-function prefixes(text: string, step = 1): string[] {
-  const out: string[] = [];
-  for (let end = 1; end <= text.length; end += step) out.push(text.slice(0, end));
-  if (out.at(-1) !== text) out.push(text);
-  return out;
-}
+const byBlocks = (blocks: StreamedBlocks) => renderToStaticMarkup(<StreamingMarkdown blocks={blocks} theme="dark" />);
+const streamed = (pieces: readonly string[]) => pieces.reduce(appendBlocks, NO_BLOCKS);
 
 // CommonMark's published examples by section; they write tabs as arrows.
 const SPEC_SECTIONS = new Map<string, Array<{ number: number; markdown: string }>>();
@@ -46,18 +39,37 @@ for (const { section, number, markdown } of tests) {
 // the long cases let it through between steps.
 const letWorkerReport = () => new Promise((resolve) => setImmediate(resolve));
 
-// Every prefix of `text`, as a stream shows it: split alike whether extended or split afresh, and
-// rendered block by block as the whole text renders.
+// Where each of `parts` ends in the text they make.
+function ends(parts: readonly string[]): number[] {
+  let end = 0;
+  return parts.map((part) => (end += part.length));
+}
+
+// `blocks`, made by appends, cut `text` where splitting it afresh cuts it, and render as it renders whole.
+function expectAsWhole(blocks: StreamedBlocks, text: string, where: string): void {
+  const parts = [...blocks.finished.flat(), ...blocks.open];
+  expect(textOf(blocks), where).toBe(text);
+  expect(blocks.length, where).toBe(text.length);
+  const fresh = splitBlocks(text);
+  expect(blocks.open, where).toEqual(fresh.slice(-blocks.open.length));
+  const cuts = new Set(ends(fresh));
+  expect(ends(parts).filter((end) => !cuts.has(end)), where).toEqual([]);
+  // A single part is the whole render itself.
+  if (parts.length > 1) expect(byBlocks(blocks), where).toBe(whole(text));
+}
+
+// `text` as a stream shows it: appended a character at a time, every prefix; and cut in two at
+// every point, the second piece appended to the first's blocks.
 async function expectStreamedAsWhole(text: string, name: string): Promise<void> {
-  let split = splitBlocks("");
-  for (const prefix of prefixes(text)) {
+  let blocks = NO_BLOCKS;
+  for (let end = 1; end <= text.length; end++) {
     await letWorkerReport();
-    const where = `${name} ${JSON.stringify(prefix)}`;
-    split = splitBlocks(prefix, split);
-    expect(split.blocks, where).toEqual(splitBlocks(prefix).blocks);
-    expect(split.blocks.join(""), where).toBe(prefix);
-    // A single block is the whole render itself.
-    if (split.blocks.length > 1) expect(byBlocks(prefix), where).toBe(whole(prefix));
+    blocks = appendBlocks(blocks, text[end - 1]);
+    expectAsWhole(blocks, text.slice(0, end), `${name} ${JSON.stringify(text.slice(0, end))}`);
+  }
+  for (let cut = 1; cut < text.length; cut++) {
+    if (cut % 16 === 0) await letWorkerReport();
+    expectAsWhole(streamed([text.slice(0, cut), text.slice(cut)]), text, `${name} cut at ${cut}`);
   }
 }
 
@@ -89,25 +101,35 @@ describe("block split", () => {
     ["a definition after a list item's fence", "[r]\n\n- a\n  ```\n[r]: /u", ["[r]\n\n- a\n  ```\n[r]: /u"]],
     ["a definition after HTML holding a fence", "[r]\n\n<div>\n```\n\n[r]: /u", ["[r]\n\n<div>\n```\n\n[r]: /u"]],
   ])("keeps %s whole", (_, text, blocks) => {
-    expect(splitBlocks(text).blocks).toEqual(blocks);
+    expect(splitBlocks(text)).toEqual(blocks);
   });
 
   it.each([
     ["code that looks like a definition", "```py\nif a[0]:\n```\n\nb", ["```py\nif a[0]:\n```\n\n", "b"]],
     ["every kind of line ending", "a\r\n\r\nb\r\rc\n\nd", ["a\r\n\r\n", "b\r\r", "c\n\n", "d"]],
   ])("splits %s", (_, text, blocks) => {
-    expect(splitBlocks(text).blocks).toEqual(blocks);
+    expect(splitBlocks(text)).toEqual(blocks);
+  });
+
+  it.each([
+    ["one character at a time", 1],
+    ["in pieces of 5", 5],
+    ["in pieces of 64", 64],
+  ])("gives the corpus streamed %s the blocks of its whole text", (_, size) => {
+    for (const text of MARKDOWN_CORPUS) {
+      const pieces = text.match(new RegExp(`[\\s\\S]{1,${size}}`, "g"))!;
+      expectAsWhole(streamed(pieces), text, `${JSON.stringify(text)} in pieces of ${size}`);
+    }
   });
 });
 
 describe("streaming", () => {
   it("renders a finished block once, however many pieces follow", () => {
-    const { rerender } = render(<StreamingMarkdown text="First paragraph." theme="dark" />);
-    const pieces = ["\n\n", "Second", " grows", "\n\n| a | b |\n|---|---|\n", "| 1 | 2 |"];
-    let text = "First paragraph.";
-    for (const piece of pieces) {
-      text += piece;
-      rerender(<StreamingMarkdown text={text} theme="dark" />);
+    let blocks = blocksOf("First paragraph.");
+    const { rerender } = render(<StreamingMarkdown blocks={blocks} theme="dark" />);
+    for (const piece of ["\n\n", "Second", " grows", "\n\n| a | b |\n|---|---|\n", "| 1 | 2 |"]) {
+      blocks = appendBlocks(blocks, piece);
+      rerender(<StreamingMarkdown blocks={blocks} theme="dark" />);
     }
     expect(rendered.filter((block) => block.startsWith("First"))).toEqual(["First paragraph.", "First paragraph.\n\n"]);
     expect(rendered.filter((block) => block.startsWith("Second"))).toEqual(["Second", "Second grows", "Second grows\n\n"]);
@@ -120,19 +142,23 @@ describe("streaming", () => {
     for (let n = 0; answer.length < 12_000; n++) answer += section(n);
     const pieces = answer.match(/[\s\S]{1,4}/g)!;
     expect(pieces.length).toBeGreaterThanOrEqual(3_000);
-    const finished = splitBlocks(answer).blocks;
+    const finished = splitBlocks(answer);
     // Several groups of finished blocks, so that finished groups are seen to stay untouched.
-    expect(finished.length).toBeGreaterThan(4 * 64);
+    expect(finished.length).toBeGreaterThan(4 * RUN_GROUP);
 
-    // Rendered after every 25th piece: a render per piece would only make the test slow.
+    // Rendered after every 25th piece, as a frame takes the pieces that came since the last one:
+    // a render per piece would only make the test slow.
     let renders = 0;
-    const { container, rerender } = render(<StreamingMarkdown text="" theme="dark" />);
-    let text = "";
+    let blocks = NO_BLOCKS;
+    let frame = "";
+    const { container, rerender } = render(<StreamingMarkdown blocks={blocks} theme="dark" />);
     for (const [index, piece] of pieces.entries()) {
-      text += piece;
+      frame += piece;
       if (index % 25 !== 24 && index !== pieces.length - 1) continue;
+      blocks = appendBlocks(blocks, frame);
+      frame = "";
       renders++;
-      rerender(<StreamingMarkdown text={text} theme="dark" />);
+      rerender(<StreamingMarkdown blocks={blocks} theme="dark" />);
       await letWorkerReport();
     }
     expect(container.innerHTML).toBe(whole(answer));
@@ -146,12 +172,31 @@ describe("streaming", () => {
     expect(parsed).toBeLessThanOrEqual(answer.length + renders * 2 * (longest + 25 * 4));
   }, PREFIXES_TIMEOUT_MS);
 
-  it("starts its runs anew when a definition joins the text into one block", () => {
+  // An append copies the last group of runs at most: the groups before it stay the same arrays.
+  it("keeps every full group of runs as it was while the answer grows", () => {
+    let blocks = NO_BLOCKS;
+    const groups: Array<readonly string[]> = [];
+    for (let n = 0; n < 3 * RUN_GROUP + 10; n++) {
+      blocks = appendBlocks(blocks, `Paragraph ${n}.\n\n`);
+      const full = blocks.finished.filter((group) => group.length === RUN_GROUP);
+      groups.forEach((group, index) => expect(full[index]).toBe(group));
+      groups.push(...full.slice(groups.length));
+    }
+    expect(groups).toHaveLength(3);
+  });
+
+  it("renders one block once a definition joins the text, and on as it grows", () => {
     const head = "One.\n\nTwo.\n\nThree.\n\nFour.\n\n";
-    const { container, rerender } = render(<StreamingMarkdown text={head} theme="dark" />);
-    for (const text of [`${head}A [link][r].\n\n`, `${head}A [link][r].\n\n[r]: https://example.com\n`, "Other text."]) {
-      rerender(<StreamingMarkdown text={text} theme="dark" />);
+    let blocks = blocksOf(head);
+    let text = head;
+    const { container, rerender } = render(<StreamingMarkdown blocks={blocks} theme="dark" />);
+    for (const piece of ["A [link][r].\n\n", "[r]: https://example.com\n", "\nMore [link][r].\n\nEnd."]) {
+      blocks = appendBlocks(blocks, piece);
+      text += piece;
+      rerender(<StreamingMarkdown blocks={blocks} theme="dark" />);
       expect(container.innerHTML, JSON.stringify(text)).toBe(whole(text));
     }
+    expect(blocks.whole).toBe(true);
+    expect(container.querySelectorAll('a[href="https://example.com/"]')).toHaveLength(2);
   });
 });

@@ -1,9 +1,9 @@
-// An answer rendered as GitHub-flavoured Markdown while it streams: the text is cut into blocks, and a
-// block whose text has not changed is not rendered again, so each new piece costs only its own block.
-import { Fragment, memo, useMemo, useRef } from "react";
+// An answer rendered as GitHub-flavoured Markdown while it streams: the text comes cut into blocks,
+// finished blocks are rendered once, and each new piece costs only the blocks it can change.
+import { Fragment, memo } from "react";
 import ReactMarkdown from "react-markdown";
 import remarkGfm from "remark-gfm";
-import { splitBlocks, type BlockSplit } from "./blocks";
+import { RUN_GROUP, type StreamedBlocks } from "./blocks";
 import { markdownElements, safeUrl } from "./elements";
 import { remarkHtmlAsText } from "./htmlAsText";
 
@@ -23,59 +23,32 @@ export const MarkdownBlock = memo(function MarkdownBlock({ text, theme }: Markdo
   );
 });
 
-// Finished blocks are checked in groups, so that a long answer costs one comparison per group
-// for every new piece rather than one per block.
-const GROUP_SIZE = 64;
-
-interface GroupProps {
-  blocks: readonly string[];
+interface PartsProps {
+  parts: readonly string[];
+  /** How many parts come before these in the whole text. */
   first: number;
   theme: string;
 }
 
-const sameGroup = (a: GroupProps, b: GroupProps) =>
-  a.first === b.first && a.theme === b.theme && a.blocks.length === b.blocks.length && a.blocks.every((block, i) => block === b.blocks[i]);
-
-const BlockGroup = memo(function BlockGroup({ blocks, first, theme }: GroupProps) {
-  return blocks.map((block, index) => (
-    // The whole document separates its top-level elements by a line break; so do the blocks.
+// A group of finished runs is an array that never changes, so a render passes it over unseen.
+const Parts = memo(function Parts({ parts, first, theme }: PartsProps) {
+  return parts.map((part, index) => (
+    // The whole document separates its top-level elements by a line break; so do the parts.
     <Fragment key={first + index}>
       {first + index > 0 && "\n"}
-      <MarkdownBlock text={block} theme={theme} />
+      <MarkdownBlock text={part} theme={theme} />
     </Fragment>
   ));
-}, sameGroup);
+});
 
-// The final blocks that came since the last render are joined into one run and parsed together:
-// however many blocks a burst of pieces finishes, a render parses one run and the open blocks.
-interface Runs {
-  split: BlockSplit | undefined;
-  runs: string[];
-  /** How many blocks of the split the runs hold. */
-  covered: number;
-}
-
-function nextRuns(text: string, last: Runs): Runs {
-  const split = splitBlocks(text, last.split);
-  // A text that does not extend the last one, or a definition that joins it whole, starts anew.
-  const runs = split.kept >= last.covered ? last.runs : [];
-  const covered = split.kept >= last.covered ? last.covered : 0;
-  if (split.final <= covered) return { split, runs, covered };
-  return { split, runs: [...runs, split.blocks.slice(covered, split.final).join("")], covered: split.final };
-}
-
-/** The same output as `MarkdownBlock` on the whole text, rendered block by block. */
-export function StreamingMarkdown({ text, theme }: MarkdownProps) {
-  const last = useRef<Runs>({ split: undefined, runs: [], covered: 0 });
-  const groups = useMemo(() => {
-    last.current = nextRuns(text, last.current);
-    const { split, runs, covered } = last.current;
-    const items = runs.concat(split!.blocks.slice(covered));
-    const out: string[][] = [];
-    for (let first = 0; first < items.length; first += GROUP_SIZE) out.push(items.slice(first, first + GROUP_SIZE));
-    return out;
-  }, [text]);
-  return groups.map((blocks, index) => (
-    <BlockGroup key={index} blocks={blocks} first={index * GROUP_SIZE} theme={theme} />
-  ));
+/** The same output as `MarkdownBlock` on the whole text, rendered part by part. */
+export function StreamingMarkdown({ blocks, theme }: { blocks: StreamedBlocks; theme: string }) {
+  const { finished, open } = blocks;
+  // The open blocks join the last group of runs while it has room, so that a block which finishes
+  // alone keeps its place, key and render as it becomes a run.
+  const full = finished.at(-1)?.length === RUN_GROUP ? finished : finished.slice(0, -1);
+  const rest = (finished.length > full.length ? finished[finished.length - 1] : []).concat(open);
+  const groups = [...full];
+  for (let first = 0; first < rest.length; first += RUN_GROUP) groups.push(rest.slice(first, first + RUN_GROUP));
+  return groups.map((parts, index) => <Parts key={index} parts={parts} first={index * RUN_GROUP} theme={theme} />);
 }

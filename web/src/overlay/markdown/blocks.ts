@@ -1,20 +1,10 @@
 // Splits a growing Markdown answer into top-level blocks that render alone exactly as they render
-// inside the whole text, so that finished blocks need not be parsed again for every new piece.
+// inside the whole text, so that finished blocks need not be scanned or parsed again for every new
+// piece.
 //
 // A split falls only at a blank line outside code fences and outside the HTML blocks that may hold
 // blank lines, and only before a line that cannot continue what came before (not indented, not a
 // list item). Where in doubt the blocks stay together: that costs speed, never correctness.
-
-export interface BlockSplit {
-  text: string;
-  blocks: readonly string[];
-  /** The text holds a definition, so it and every text that extends it stay one block. */
-  whole: boolean;
-  /** Leading blocks that a text extending this one keeps as they are, unless a definition comes. */
-  final: number;
-  /** Leading blocks taken unchanged from the split this one was made from. */
-  kept: number;
-}
 
 // Link reference and footnote definitions reach across the whole document, from inside block quotes
 // and list items too, and a label may escape a bracket or run over lines; but every label closes with
@@ -72,11 +62,6 @@ function* lines(text: string): Generator<{ line: string; start: number }> {
   yield { line: text.slice(start), start };
 }
 
-// A block of its own characters. A slice would share the buffer of the whole text it was cut from:
-// the blocks kept over a long answer would then keep a copy of the answer alive for each render
-// that cut one. Concatenation makes a rope, which the slice flattens into a buffer of its own.
-const own = (block: string) => ` ${block}`.slice(1);
-
 /** The blocks of `text`, or none when it holds a definition. */
 function scan(text: string): string[] | null {
   const blocks: string[] = [];
@@ -100,7 +85,7 @@ function scan(text: string): string[] | null {
       continue;
     }
     if (afterBlank && !canContinue(line)) {
-      blocks.push(own(text.slice(start, lineStart)));
+      blocks.push(text.slice(start, lineStart));
       start = lineStart;
     }
     afterBlank = false;
@@ -109,41 +94,68 @@ function scan(text: string): string[] | null {
     inCode = open?.kind === "fence" && !line.startsWith(" ") && !htmlSinceBlank;
     htmlSinceBlank ||= HTML_START.test(line);
   }
-  blocks.push(own(text.slice(start)));
+  blocks.push(text.slice(start));
   return blocks;
 }
 
-// Not startsWith, which walks a text built piece by piece (a rope) one character at a time.
-const extendsText = (text: string, prefix: string) => text.length >= prefix.length && text.slice(0, prefix.length) === prefix;
-
-const whole = (text: string): BlockSplit => ({ text, blocks: [text], whole: true, final: 0, kept: 0 });
-
-// A later text rescans the last two blocks (a definition may yet come and join them all): the
-// blocks before them stay as they are.
-const split = (text: string, blocks: readonly string[], kept: number): BlockSplit => ({
-  text,
-  blocks,
-  whole: false,
-  final: Math.max(0, blocks.length - 2),
-  kept,
-});
-
-function fresh(text: string): BlockSplit {
-  const blocks = scan(text);
-  return blocks ? split(text, blocks, 0) : whole(text);
+/** The top-level blocks of `text`, concatenating to it; one block when it holds a definition. */
+export function splitBlocks(text: string): string[] {
+  return scan(text) ?? [text];
 }
 
 /**
- * The blocks of `text`, concatenating to it. With the split of an earlier prefix of the same text,
- * only its last two blocks are scanned again: every split before them was decided on a whole line,
- * and a definition, once seen, stays.
+ * A Markdown text that grows at its end, as parts that each render alone as they render inside the
+ * whole text. A text added later changes only the open blocks, so an append costs the open blocks
+ * and the new text, never the text before them.
  */
-export function splitBlocks(text: string, previous?: BlockSplit): BlockSplit {
-  if (!previous || !extendsText(text, previous.text)) return fresh(text);
-  if (previous.whole) return whole(text);
-  const { blocks } = previous;
-  if (blocks.length < 3) return fresh(text);
-  const offset = previous.text.length - blocks[blocks.length - 1].length - blocks[blocks.length - 2].length;
-  const tail = scan(text.slice(offset));
-  return tail ? split(text, blocks.slice(0, -2).concat(tail), previous.final) : whole(text);
+export interface StreamedBlocks {
+  /** Runs of finished blocks, in groups of at most RUN_GROUP; a run is the blocks one append finished. */
+  readonly finished: ReadonlyArray<readonly string[]>;
+  /** The blocks after the finished ones, scanned again with the next text: the last two at most. */
+  readonly open: readonly string[];
+  /** The text holds a definition, so it and every text that extends it stay one open block. */
+  readonly whole: boolean;
+  readonly length: number;
+}
+
+// Finished runs are kept in groups, so that an append copies one group rather than the list of
+// every run, and a render compares one group at a time.
+export const RUN_GROUP = 64;
+
+// A run of its own characters. A slice, or a join of one, would share the buffer of the text it
+// was cut from: the runs kept over a long answer would then keep alive a copy of every text
+// scanned. Concatenation makes a rope, which the slice flattens into a buffer of its own.
+const own = (run: string) => ` ${run}`.slice(1);
+
+export const NO_BLOCKS: StreamedBlocks = { finished: [], open: [], whole: false, length: 0 };
+
+function withRun(finished: StreamedBlocks["finished"], run: string): StreamedBlocks["finished"] {
+  const last = finished.at(-1);
+  if (last === undefined || last.length >= RUN_GROUP) return [...finished, [run]];
+  return [...finished.slice(0, -1), [...last, run]];
+}
+
+/** A text's blocks as one append makes them. */
+export const blocksOf = (text: string): StreamedBlocks => appendBlocks(NO_BLOCKS, text);
+
+/** The whole text; it costs a copy of all of it, so it is for a reader, not for a frame. */
+export function textOf(blocks: StreamedBlocks): string {
+  return blocks.finished.flat().concat(blocks.open).join("");
+}
+
+/**
+ * `blocks` with `piece` added at the end. Only the open blocks are scanned again: every split
+ * before them was decided on a whole line (the last line may still be cut), and a definition,
+ * once seen, stays.
+ */
+export function appendBlocks(blocks: StreamedBlocks, piece: string): StreamedBlocks {
+  if (piece === "") return blocks;
+  const length = blocks.length + piece.length;
+  if (blocks.whole) return { finished: [], open: [blocks.open[0] + piece], whole: true, length };
+  const tail = blocks.open.join("") + piece;
+  const scanned = scan(tail);
+  if (!scanned) return { finished: [], open: [textOf(blocks) + piece], whole: true, length };
+  const done = Math.max(0, scanned.length - 2);
+  const finished = done === 0 ? blocks.finished : withRun(blocks.finished, own(scanned.slice(0, done).join("")));
+  return { finished, open: scanned.slice(done), whole: false, length };
 }

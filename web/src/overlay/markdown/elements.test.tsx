@@ -1,6 +1,7 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { invoke } from "../../lib/core";
+import { blocksOf } from "./blocks";
 import { safeUrl } from "./elements";
 import { StreamingMarkdown } from "./Markdown";
 
@@ -8,7 +9,7 @@ vi.mock("../../lib/core", () => ({ invoke: vi.fn(() => Promise.resolve()) }));
 
 beforeEach(() => vi.mocked(invoke).mockClear());
 
-const show = (text: string, theme = "dark") => render(<StreamingMarkdown text={text} theme={theme} />).container;
+const show = (text: string, theme = "dark") => render(<StreamingMarkdown blocks={blocksOf(text)} theme={theme} />).container;
 
 const XSS_CORPUS = [
   "<script>window.__pwned = 1</script>",

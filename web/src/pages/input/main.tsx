@@ -4,6 +4,6 @@ import { InputApp, readInputStart, type InputStart } from '../../overlay/InputAp
 import { mountPreparedPage } from '../mount';
 
 // The stored theme is read again at the show; read ahead too, the reveal rarely has to restyle.
-const ahead: InputStart = { theme: readStoredTheme(), replyingTo: null, surfaceError: null };
+const ahead: InputStart = { theme: readStoredTheme(), replyingTo: null, surfaceError: null, shownAt: null };
 
 mountPreparedPage('input-root', readInputStart, ahead, (start) => <InputApp start={start} />);
