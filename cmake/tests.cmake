@@ -26,7 +26,8 @@ file(CONFIGURE OUTPUT "${CTEST_RESOURCE_SPEC_FILE}" CONTENT [[{
 set(OVRA_DESKTOP_TEST_COSTS
   integration.test_overlay_cards 75 integration.test_ask_flow 50 integration.test_overlay_spares 50
   integration.test_voice_hidden_main 45 integration.test_voice 40 integration.test_page_processes 25
-  integration.test_settings_pages 24 integration.test_startup 24 integration.test_overlay_views 24)
+  integration.test_settings_pages 24 integration.test_startup 24 integration.test_overlay_views 24
+  integration.test_long_answer 45)
 set(OVRA_SHORT_DESKTOP_TEST_COST 15)
 
 # ovra_desktop_test(<test>): the test takes one desktop slot while it runs.
