@@ -348,6 +348,9 @@ void WebKitWindow::on_page_parsed(WebKitUserContentManager*, WebKitJavascriptRes
 }
 
 gboolean WebKitWindow::on_map_event(GtkWidget*, GdkEvent*, WebKitWindow* window) {
+  // A window manager may place a window it maps wholly on the screen, yet let one that moves
+  // afterwards stand (all but a corner) beyond it.
+  if (window->waiting_mapped_) window->move_out_of_sight();
   run_jobs(std::exchange(window->mapped_jobs_, {}), window->label_);
   return FALSE;
 }
@@ -366,8 +369,12 @@ void WebKitWindow::wait_out_of_sight() {
   GtkWindow* window = GTK_WINDOW(window_);
   gtk_window_set_accept_focus(window, FALSE);
   gtk_window_set_focus_on_map(window, FALSE);
-  gtk_window_move(window, -options_.width - out_of_sight_margin, -options_.height - out_of_sight_margin);
+  move_out_of_sight();
   pass_pointer_through(window_);
+}
+
+void WebKitWindow::move_out_of_sight() {
+  gtk_window_move(GTK_WINDOW(window_), -options_.width - out_of_sight_margin, -options_.height - out_of_sight_margin);
 }
 
 void WebKitWindow::step_into_sight() {

@@ -87,6 +87,7 @@ class WebKitWindow final : public Window {
   static gboolean on_teardown_due(gpointer self);
   void reveal_view();
   void wait_out_of_sight();
+  void move_out_of_sight();
   void step_into_sight();
   void tell_page_shown();
   void announce_closed();
