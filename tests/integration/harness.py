@@ -369,6 +369,9 @@ class Desktop:
         output = self.run(["xwininfo", "-id", str(window)], check=False)
         return dict(re.findall(r"^\s*([A-Za-z][\w -]*):\s*(.*)$", output, re.MULTILINE))
 
+    def is_mapped(self, window):
+        return self._window_info(window).get("Map State") == "IsViewable"
+
     def is_visible(self, window):
         """Whether a person can see the window: mapped, with its middle on the screen. A window mapped
         out of sight, beyond the screen's edge but for a corner the window manager keeps on it,
