@@ -140,7 +140,11 @@ WebKitWindow::WebKitWindow(const WindowOptions& options, const WebViewSetup& set
   // A spare's X window exists from now on, so showing it later only maps it.
   if (spare_) gtk_widget_realize(window_);
   waiting_mapped_ = spare_ && can_wait_mapped(window_, options);
-  if (waiting_mapped_) wait_out_of_sight();
+  if (waiting_mapped_) {
+    wait_out_of_sight();
+    signals_.push_back(
+        SignalConnection::connect<&on_composited_changed>(gtk_widget_get_screen(window_), "composited-changed", this));
+  }
 
   // The view stays hidden until its page is parsed: drawing a view waits for the web process to
   // paint, and the web process waits for this thread to serve the page, so an early draw stalls
@@ -159,7 +163,11 @@ WebKitWindow::~WebKitWindow() {
 
 void WebKitWindow::show() {
   OVRA_MAIN_THREAD_ONLY(home_.is_current());
-  if (std::exchange(waiting_mapped_, false)) step_into_sight();
+  if (waiting_mapped_) {
+    // Placed already: its page draws the card where it is to be seen.
+    stop_waiting();
+    if (shown_ && gtk_widget_get_visible(GTK_WIDGET(view_))) tell_page_shown();
+  }
   gtk_widget_show(window_);
 }
 void WebKitWindow::hide() {
@@ -358,7 +366,7 @@ gboolean WebKitWindow::on_map_event(GtkWidget*, GdkEvent*, WebKitWindow* window)
 void WebKitWindow::taken_for_show() {
   OVRA_MAIN_THREAD_ONLY(home_.is_current());
   if (!spare_ || std::exchange(shown_, true)) return;
-  // One that waits mapped is told as it steps into sight, once it has been placed.
+  // One that waits mapped is told as it is shown, once it has been placed.
   if (!waiting_mapped_ && gtk_widget_get_visible(GTK_WIDGET(view_))) tell_page_shown();
 }
 
@@ -377,12 +385,20 @@ void WebKitWindow::move_out_of_sight() {
   gtk_window_move(GTK_WINDOW(window_), -options_.width - out_of_sight_margin, -options_.height - out_of_sight_margin);
 }
 
-void WebKitWindow::step_into_sight() {
+// From now on shown as any window: focused and clicked as its options say.
+void WebKitWindow::stop_waiting() {
+  waiting_mapped_ = false;
   GtkWindow* window = GTK_WINDOW(window_);
   gtk_window_set_accept_focus(window, options_.focus);
   gtk_window_set_focus_on_map(window, options_.focus);
   if (!options_.click_through) gdk_window_input_shape_combine_region(gtk_widget_get_window(window_), nullptr, 0, 0);
-  if (gtk_widget_get_visible(GTK_WIDGET(view_))) tell_page_shown();
+}
+
+// Without a compositor its clear corner on the screen would show black: it waits unmapped instead.
+void WebKitWindow::on_composited_changed(GdkScreen* screen, WebKitWindow* window) {
+  if (!window->waiting_mapped_ || gdk_screen_is_composited(screen)) return;
+  window->stop_waiting();
+  gtk_widget_hide(window->window_);
 }
 
 void WebKitWindow::reveal_view() {

@@ -88,7 +88,8 @@ class WebKitWindow final : public Window {
   void reveal_view();
   void wait_out_of_sight();
   void move_out_of_sight();
-  void step_into_sight();
+  void stop_waiting();
+  static void on_composited_changed(GdkScreen* screen, WebKitWindow* window);
   void tell_page_shown();
   void announce_closed();
   void tear_down_soon();
