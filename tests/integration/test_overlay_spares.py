@@ -103,6 +103,19 @@ class OverlaySparesTest(OverlayCase):
             self.assertLessEqual(min(shares), IDLE_CORE_SHARE,
                                  f"the app is busy while its spare waits mapped: {shares} of a core")
 
+    def test_a_waiting_input_spare_is_unmapped_when_the_compositor_stops_and_still_opens_as_the_card(self):
+        with Desktop(size=(1280, 1024)) as desktop:
+            compositor = desktop.spawn(["xcompmgr"], log="xcompmgr")
+            desktop.wait_for_selection("_NET_WM_CM_S0", "the compositor")
+            with resident(desktop) as app:
+                self.wait_until_resident(app)
+                spare = self.waiting_spare(desktop)
+                compositor.terminate()
+                compositor.wait(timeout=30)
+                wait_until(lambda: not desktop.is_mapped(spare), what="the input spare to be unmapped")
+                card, _ = self.open_card(desktop, app)
+                self.assertEqual(card, spare, "the spare is not the card shown")
+
     def waiting_spare(self, desktop):
         """The input card's spare once it is mapped, after checking that nobody can see, click or
         focus it: beyond the screen but for a corner that shows the desktop beneath, never listed in
