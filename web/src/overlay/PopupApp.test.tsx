@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { listenEvent, sendEvent } from "../lib/eventWire";
 import { getCurrentWindow } from "../lib/window";
 import { MarkdownBlock } from "./markdown/Markdown";
+import { ungrouped } from "./markdown/ungrouped";
 import { deliver, nextFrame, press, settle, startHost, type Keys, type PageHost } from "./pageTest";
 import { PopupApp } from "./PopupApp";
 import { FIRST_STEP, FRAME_BUDGET_MS, MIN_STEP } from "./revealPace";
@@ -198,7 +199,7 @@ describe("popup keys", () => {
 
 describe("popup stream", () => {
   const renders = () => vi.mocked(console.log).mock.calls.filter(([line]) => line === "[Popup] Render state:").length;
-  const whole = (answer: string) => renderToStaticMarkup(<MarkdownBlock text={answer} theme="dark" />);
+  const whole = (answer: string) => ungrouped(renderToStaticMarkup(<MarkdownBlock text={answer} theme="dark" />));
   // An answer as a model writes it: headings, emphasis, links, code, lists and tables.
   const ANSWER = Array.from(
     { length: 40 },
@@ -216,7 +217,7 @@ describe("popup stream", () => {
     expect(text()).toHaveTextContent("Waiting for response...");
     await nextFrame();
     expect(renders()).toBe(1);
-    expect(text().innerHTML).toBe(whole(ANSWER));
+    expect(ungrouped(text().innerHTML)).toBe(whole(ANSWER));
   }, 30_000);
 
   it("shows each piece of a slow stream in its own frame", async () => {
@@ -226,7 +227,7 @@ describe("popup stream", () => {
       deliver(host, "stream-token", { token });
       await nextFrame();
       answer += token;
-      expect(text().innerHTML, JSON.stringify(answer)).toBe(whole(answer));
+      expect(ungrouped(text().innerHTML), JSON.stringify(answer)).toBe(whole(answer));
     }
   }, 30_000);
 
@@ -259,7 +260,7 @@ describe("popup stream", () => {
     expect(shown.querySelectorAll("h2")).toHaveLength(sections);
     expect(shown.querySelectorAll("table")).toHaveLength(sections);
     expect(shown.querySelectorAll("pre")).toHaveLength(sections);
-    expect(shown.querySelector("h2:last-of-type")).toHaveTextContent(`Step ${sections - 1}`);
+    expect([...shown.querySelectorAll("h2")].at(-1)).toHaveTextContent(`Step ${sections - 1}`);
     expect(shown.textContent).toBe(new DOMParser().parseFromString(whole(answer), "text/html").body.textContent);
     expect(console.log).toHaveBeenCalledWith(`[Popup] Answer shown to its end: ${answer.length} characters`);
   }, 300_000);
@@ -284,7 +285,7 @@ describe("popup stream", () => {
     for (let frames = 0; screen.queryByTestId("streaming-dot") && frames < 200; frames++) await nextFrame();
     // A render for each step, and one as the end clears the streaming mark.
     expect(renders()).toBeGreaterThanOrEqual(least(answer.length));
-    expect(text().innerHTML).toBe(whole(answer));
+    expect(ungrouped(text().innerHTML)).toBe(whole(answer));
     const ends = vi.mocked(console.log).mock.calls.filter(([line]) => String(line).startsWith("[Popup] Answer shown to its end"));
     expect(ends).toEqual([[`[Popup] Answer shown to its end: ${answer.length} characters`]]);
   }, 300_000);
@@ -298,7 +299,7 @@ describe("popup stream", () => {
     for (let frames = 0; screen.queryByTestId("streaming-dot") && frames < 50; frames++) await nextFrame();
     // The first step, the rest at once, the end shown, and the streaming mark cleared.
     expect(renders()).toBe(4);
-    expect(text().innerHTML).toBe(whole(answer));
+    expect(ungrouped(text().innerHTML)).toBe(whole(answer));
   }, 300_000);
 
   it("ends the stream with the frame of its last pieces", async () => {

@@ -5,11 +5,14 @@
 // meanwhile waits behind it. The pace keeps each frame's work near a budget instead.
 
 /** The work one frame aims at, leaving the rest of a 60 Hz frame to the other pages. */
-export const FRAME_BUDGET_MS = 8;
+export const FRAME_BUDGET_MS = 12;
 /** The first frame's step, before any frame has been measured. */
 export const FIRST_STEP = 8_192;
-/** The least a frame takes, so that a slow frame does not stall the answer. */
-export const MIN_STEP = 512;
+/**
+ * The least a frame takes, so that a slow frame does not stall the answer: a frame's render and
+ * layout cost about as much for a few hundred characters as for a few thousand.
+ */
+export const MIN_STEP = 2_048;
 /** The most a frame takes, whatever a quick frame suggests. */
 export const MAX_STEP = 65_536;
 
