@@ -78,9 +78,8 @@ set_target_properties(ovra_shell_tests PROPERTIES
 gtest_discover_tests(ovra_shell_tests
   DISCOVERY_TIMEOUT ${OVRA_DISCOVERY_HANG_GUARD}
   TEST_PREFIX "shell."
-  # Alone: beside other tests on a loaded two-core machine the overlay cases lost the focus, which
-  # they get in five tries 50 ms apart.
-  PROPERTIES TIMEOUT ${OVRA_TEST_HANG_GUARD} RUN_SERIAL TRUE)
+  # Each has a desktop of its own (an X server, windows and a web process), so each takes a slot.
+  PROPERTIES TIMEOUT ${OVRA_TEST_HANG_GUARD} RESOURCE_GROUPS desktop:1)
 
 # The test cases are compiled unoptimised: optimising them took half the test build's compile
 # time and changes nothing a test checks, as the code under test comes from the layers, compiled
