@@ -78,19 +78,21 @@ set_target_properties(ovra_shell_tests PROPERTIES
 gtest_discover_tests(ovra_shell_tests
   DISCOVERY_TIMEOUT ${OVRA_DISCOVERY_HANG_GUARD}
   TEST_PREFIX "shell."
-  # Alone: beside other tests on a loaded two-core machine the overlay cases lost the focus, which
-  # they get in five tries 50 ms apart.
-  PROPERTIES TIMEOUT ${OVRA_TEST_HANG_GUARD} RUN_SERIAL TRUE)
+  # Each has a desktop of its own (an X server, windows and a web process), so each takes a slot.
+  PROPERTIES TIMEOUT ${OVRA_TEST_HANG_GUARD} RESOURCE_GROUPS desktop:1)
 
-# The test cases are compiled unoptimised: optimising them took half the test build's compile
-# time and changes nothing a test checks, as the code under test comes from the layers, compiled
-# as the release build is. The benchmarks keep the build's optimisation, since their figures stand
-# beside programs built so.
-foreach(source IN LISTS OVRA_UNIT_TEST_SOURCES OVRA_SHELL_TEST_SOURCES)
-  if(NOT source MATCHES "_bench\\.cpp$")
-    set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS -O0)
-  endif()
-endforeach()
+# In an optimised build the test cases are compiled unoptimised: optimising them took half the
+# test build's compile time and changes nothing a test checks, as the code under test comes from
+# the layers, compiled as the release build is. The benchmarks keep the build's optimisation, since
+# their figures stand beside programs built so. An unoptimised build (the sanitized one) needs no
+# option per source, which would also keep the source out of a unity build.
+if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+  foreach(source IN LISTS OVRA_UNIT_TEST_SOURCES OVRA_SHELL_TEST_SOURCES)
+    if(NOT source MATCHES "_bench\\.cpp$")
+      set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS -O0)
+    endif()
+  endforeach()
+endif()
 
 # What scripts/setup decides about Node.js, against fake node and uname binaries.
 add_test(NAME setup.node_plan COMMAND bash ${CMAKE_SOURCE_DIR}/tests/setup/node_plan_test.sh)

@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* shortcuts_interface = "org.freedesktop.portal.GlobalShortcuts";
 // Binding may hand the choice of the trigger to the user (KDE opens its settings for it).
-constexpr std::chrono::seconds answer_limit{60};
+constexpr std::chrono::seconds shortcut_answer_limit{60};
 
 std::string quoted(const std::string& text) {
   std::string out;
@@ -160,7 +160,7 @@ class PortalShortcuts final : public DesktopShortcuts {
     g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
     g_variant_builder_add(&options, "{sv}", "session_handle_token", g_variant_new_string(new_portal_token().c_str()));
     auto response = portal_request(bus_.get(), shortcuts_interface, "CreateSession", g_variant_new("(a{sv})", &options),
-                                   token, answer_limit);
+                                   token, shortcut_answer_limit);
     if (!response) return fail("the desktop made no shortcut session: " + response.error());
     if (response->code != 0) return fail("the desktop made no shortcut session: " + portal_refusal(response->code));
     VariantPtr handle(g_variant_lookup_value(response->results.get(), "session_handle", nullptr));
@@ -205,7 +205,7 @@ class PortalShortcuts final : public DesktopShortcuts {
     g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
     auto response = portal_request(bus_.get(), shortcuts_interface, "BindShortcuts",
                                    g_variant_new("(oa(sa{sv})sa{sv})", session_.c_str(), &shortcuts, "", &options),
-                                   token, answer_limit);
+                                   token, shortcut_answer_limit);
     if (!response) return fail("the desktop bound no shortcut: " + response.error());
     if (response->code != 0) return fail("the desktop bound no shortcut: " + portal_refusal(response->code));
     read_assigned(response->results.get());

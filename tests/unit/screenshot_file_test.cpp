@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ScreenshotFile : public testing::Test {
+class ScreenshotFile : public ::testing::Test {
  protected:
   void SetUp() override {
     folder = *platform::screenshot_dir();

@@ -78,7 +78,7 @@ Json windows_json(const std::vector<platform::TopLevelWindow>& windows) {
   return list;
 }
 
-void answer(const Responder& responder, const Result<std::string>& path) {
+void answer_saved(const Responder& responder, const Result<std::string>& path) {
   if (path) {
     responder.resolve(*path);
   } else {
@@ -137,7 +137,7 @@ void ScreenshotsService::declare(ModuleCommands& commands) {
       .on(
           "get_monitor_screenshot",
           [=, folder = folder_](AppHandle&, CommandCall& call) {
-            with_id(call, [&](std::int64_t id) { answer(call.responder, monitor_screenshot(folder, id)); });
+            with_id(call, [&](std::int64_t id) { answer_saved(call.responder, monitor_screenshot(folder, id)); });
           },
           async)
       .on(
@@ -152,8 +152,8 @@ void ScreenshotsService::declare(ModuleCommands& commands) {
           "get_window_screenshot",
           [=, folder = folder_](AppHandle&, CommandCall& call) {
             with_id(call, [&](std::int64_t id) {
-              answer(call.responder, save(folder, "window-" + std::to_string(id),
-                                          platform::capture_window(static_cast<unsigned long>(id))));
+              answer_saved(call.responder, save(folder, "window-" + std::to_string(id),
+                                                platform::capture_window(static_cast<unsigned long>(id))));
             });
           },
           async)
