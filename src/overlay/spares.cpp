@@ -11,8 +11,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Past the entry animations (0.12 s input, 0.2 s listening, the popup's first frames): the spares'
-// pages load in the web process that draws them.
+// Past the hotkey cards' entry animations (0.12 s input, 0.2 s listening): the spares' pages load in
+// the web process that draws them.
 constexpr auto after_card_entry = 400ms;
 
 // The hotkey cards keep theirs always; the others are only needed once a question is asked.
@@ -22,10 +22,10 @@ void keep_spares_where(shell::AppHandle& app, bool opened_by_hotkey) {
   }
 }
 
-// The spinner's and the popup's spares, once `shown` is mapped and past its entry: built earlier,
-// they would hold up its own first frames.
-void keep_spares_for_question(shell::AppHandle& app, shell::Window& shown) {
-  shown.when_mapped([&app] { after(after_card_entry, [&app] { keep_spares_where(app, false); }); });
+// The spinner's and the popup's spares, once `card` is mapped and past its entry: built earlier,
+// they would hold up the card's own first frames.
+void keep_spares_for_question(shell::AppHandle& app, shell::Window& card) {
+  card.when_mapped([&app] { after(after_card_entry, [&app] { keep_spares_where(app, false); }); });
 }
 
 Result<void> build(shell::AppHandle& app, const OverlayKind& kind) {
@@ -36,8 +36,7 @@ Result<void> build(shell::AppHandle& app, const OverlayKind& kind) {
 }  // namespace
 
 void keep_spare(shell::AppHandle& app, const OverlayKind& kind) {
-  // A hotkey card's successor waits for the shown card to go; a question window's may stand beside it.
-  if (app.has_spare(kind.label) || (kind.opened_by_hotkey && app.window(kind.label))) return;
+  if (app.has_spare(kind.label) || app.window(kind.label)) return;
   if (auto built = build(app, kind); !built) {
     std::fprintf(stderr, "%.*s spare failed: %s\n", static_cast<int>(kind.label.size()), kind.label.data(),
                  built.error().c_str());
@@ -57,10 +56,8 @@ Result<shell::Window*> take_spare(shell::AppHandle& app, const OverlayKind& kind
   if (kind.opened_by_hotkey) {
     // Out of the destroy signal first: a new window is not built while another is being torn down.
     window->when_destroyed([&app, &kind] { app.run_on_main([&app, &kind] { keep_spare(app, kind); }); });
+    keep_spares_for_question(app, *window);
   }
-  // After an answer's popup too: the next question's windows then load while the answer is read,
-  // not while a question typed at once after the hotkey is being sent.
-  if (kind.opened_by_hotkey || &kind == &response_popup) keep_spares_for_question(app, *window);
   return window;
 }
 

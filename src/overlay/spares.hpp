@@ -1,10 +1,8 @@
 // Overlay windows built ahead of their use, so that a show only places, maps and focuses a window
 // whose page is loaded already. The cards the hotkey opens (input, listening) always keep one
 // spare; the spinner and the popup get theirs once such a card is on screen, as only a question
-// needs them and each costs the shared web process a page, and again once an answer's popup is
-// on screen, so that the next question's windows are loaded while the answer is read rather
-// than while that question is being sent. A spare that was shown is never shown again: the next
-// card's spare is built once the shown window has gone.
+// needs them and each costs the shared web process a page. A spare that was shown is never shown
+// again: the next card's spare is built once the shown window has gone.
 #pragma once
 
 #include "base/result.hpp"
@@ -21,8 +19,7 @@ void keep_spares(shell::AppHandle& app);
 
 // Main thread. The kind's spare, built at once when none is ready, as the window of its label,
 // still hidden; a hotkey card's successor is built once it is destroyed, and the spinner's and the
-// popup's spares once a hotkey card or a popup is mapped and past its entry. Fails while the label
-// is taken.
+// popup's spares once it is mapped and past its entry. Fails while the label is taken.
 Result<shell::Window*> take_spare(shell::AppHandle& app, const OverlayKind& kind);
 
 }  // namespace ovra::overlay

@@ -111,42 +111,25 @@ TEST(OverlayWindows, HotkeyCardsShowASpareBuiltAheadAndTheNextIsBuiltOnceItHasGo
   });
 }
 
-TEST(OverlayWindows, SpinnerAndPopupSparesComeWithAHotkeyCardAndAgainWhileAnAnswerIsShown) {
+TEST(OverlayWindows, SpinnerAndPopupSparesAreBuiltOnceAHotkeyCardIsShownAndNotReplacedAfterUse) {
   WindowManager window_manager;
   run_overlay_scenario([](Scenario& s) {
-    const Overlay &input = overlays[0], &popup = overlays[1], &spinner = overlays[3];
-    const auto has_spare = [&](const Overlay& overlay) { return s.has_spare(std::string(overlay.kind.label)); };
-    ASSERT_TRUE(eventually([&] { return has_spare(input); }));
-    EXPECT_FALSE(has_spare(spinner) || has_spare(popup));
-    // A question asked before its spares are ready still gets its spinner.
-    open_taken_spare(s, spinner, 0);
-    close_shown(s, spinner);
-    EXPECT_FALSE(has_spare(spinner) || has_spare(popup));
-
-    open_taken_spare(s, input, 0);
-    EXPECT_TRUE(eventually([&] { return has_spare(spinner) && has_spare(popup); }));
-    close_shown(s, input);
-    open_taken_spare(s, spinner, 0);
-    close_shown(s, spinner);
-    EXPECT_FALSE(has_spare(spinner));  // nothing brings it back until an answer is shown
-
-    // The shown answer brings both back while it stands, for the next question.
-    const unsigned long answer = open_taken_spare(s, popup, 0);
-    EXPECT_TRUE(eventually([&] { return has_spare(spinner) && has_spare(popup); }));
-    EXPECT_EQ(s.xid(popup.kind.label), answer);
-    // The next answer takes that spare: a new window in the old one's place, its page drawn.
-    const std::string label(popup.kind.label);
-    const std::size_t rendered = s.count(label, "rendered");
-    s.call(popup.show);
-    unsigned long next = 0;
-    EXPECT_TRUE(eventually([&] {
-      next = s.xid(label);
-      return next != 0 && next != answer && s.geometry(next).viewable;
-    }));
-    EXPECT_TRUE(eventually([&] { return s.count(label, "rendered") > rendered; }));
-    open_taken_spare(s, spinner, 0);
-    close_shown(s, spinner);
-    close_shown(s, popup);
+    const Overlay question_windows[] = {overlays[1], overlays[3]};
+    ASSERT_TRUE(eventually([&] { return s.has_spare("input-textarea"); }));
+    for (const Overlay& overlay : question_windows) EXPECT_FALSE(s.has_spare(std::string(overlay.kind.label)));
+    for (const Overlay& card : {overlays[0], overlays[2]}) {
+      SCOPED_TRACE(std::string(card.kind.label));
+      open_taken_spare(s, card, 0);
+      for (const Overlay& overlay : question_windows) {
+        const std::string label(overlay.kind.label);
+        SCOPED_TRACE(label);
+        EXPECT_TRUE(eventually([&] { return s.has_spare(label); }));
+        open_taken_spare(s, overlay, 0);
+        close_shown(s, overlay);
+        EXPECT_FALSE(s.has_spare(label));
+      }
+      close_shown(s, card);
+    }
   });
 }
 
