@@ -2,8 +2,9 @@
 and the popup shows a 2 MB answer, sent at once, to its end. The fake provider speaks OpenAI's real
 streaming format.
 
-The popup renders a received answer at about 100 KB of Markdown a second on two loaded cores, so a
-20 MB answer takes minutes to be shown whole: LONG_ANSWER_BYTES=20000000 runs that by hand.
+The popup shows a received answer at about 60 KB of Markdown a second on two loaded cores, a few KB
+a step, so that no step holds the shared web process for long; a 20 MB answer takes minutes to be
+shown whole: LONG_ANSWER_BYTES=20000000 runs that by hand.
 LONG_ANSWER_OUTPUT=DIR keeps the app's output lines with their arrival times in DIR."""
 
 import os

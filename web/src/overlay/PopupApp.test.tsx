@@ -4,9 +4,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { listenEvent, sendEvent } from "../lib/eventWire";
 import { getCurrentWindow } from "../lib/window";
 import { MarkdownBlock } from "./markdown/Markdown";
+import { ungrouped } from "./markdown/ungrouped";
 import { deliver, nextFrame, press, settle, startHost, type Keys, type PageHost } from "./pageTest";
 import { PopupApp } from "./PopupApp";
-import { REVEAL_STEP } from "./reveal";
+import { FIRST_STEP, FRAME_BUDGET_MS, MIN_STEP } from "./revealPace";
 
 vi.mock("../lib/core", () => ({ invoke: vi.fn() }));
 vi.mock("../lib/eventWire", () => ({ sendEvent: vi.fn(), listenEvent: vi.fn() }));
@@ -16,12 +17,25 @@ let host: PageHost;
 const close = vi.fn(() => Promise.resolve());
 const writeText = vi.fn(() => Promise.resolve());
 
-async function open({ goal, exchangeCount = 0, tokens = [] as string[] }: { goal?: string; exchangeCount?: number; tokens?: string[] } = {}) {
+// Clocks for the popup's frames: every frame quicker than a clock can time, every frame exactly
+// the budget, and every frame a second.
+const quickFrames = () => 0;
+const framesOf = (ms: number) => {
+  let now = 0;
+  return () => (now += ms);
+};
+
+async function open({
+  goal,
+  exchangeCount = 0,
+  tokens = [] as string[],
+  clock,
+}: { goal?: string; exchangeCount?: number; tokens?: string[]; clock?: () => number } = {}) {
   host = startHost();
   vi.mocked(getCurrentWindow).mockReturnValue({ close } as unknown as ReturnType<typeof getCurrentWindow>);
   Object.defineProperty(navigator, "clipboard", { value: { writeText }, configurable: true });
   vi.spyOn(console, "log").mockImplementation(() => {});
-  render(<PopupApp />);
+  render(<PopupApp clock={clock} />);
   await settle(100);
   for (const token of tokens) deliver(host, "stream-token", { token });
   await nextFrame();
@@ -185,7 +199,7 @@ describe("popup keys", () => {
 
 describe("popup stream", () => {
   const renders = () => vi.mocked(console.log).mock.calls.filter(([line]) => line === "[Popup] Render state:").length;
-  const whole = (answer: string) => renderToStaticMarkup(<MarkdownBlock text={answer} theme="dark" />);
+  const whole = (answer: string) => ungrouped(renderToStaticMarkup(<MarkdownBlock text={answer} theme="dark" />));
   // An answer as a model writes it: headings, emphasis, links, code, lists and tables.
   const ANSWER = Array.from(
     { length: 40 },
@@ -203,7 +217,7 @@ describe("popup stream", () => {
     expect(text()).toHaveTextContent("Waiting for response...");
     await nextFrame();
     expect(renders()).toBe(1);
-    expect(text().innerHTML).toBe(whole(ANSWER));
+    expect(ungrouped(text().innerHTML)).toBe(whole(ANSWER));
   }, 30_000);
 
   it("shows each piece of a slow stream in its own frame", async () => {
@@ -213,7 +227,7 @@ describe("popup stream", () => {
       deliver(host, "stream-token", { token });
       await nextFrame();
       answer += token;
-      expect(text().innerHTML, JSON.stringify(answer)).toBe(whole(answer));
+      expect(ungrouped(text().innerHTML), JSON.stringify(answer)).toBe(whole(answer));
     }
   }, 30_000);
 
@@ -226,7 +240,8 @@ describe("popup stream", () => {
       answer += `## Step ${n}\n\nSome **bold** text and \`code\` for part ${n}.\n\n- one\n- two\n\n\`\`\`js\nlet x = ${n};\n\nx++;\n\`\`\`\n\n| k | v |\n|---|---|\n| ${n} | ${n * 2} |\n\n`;
     }
     const sections = answer.split("## Step ").length - 1;
-    await open();
+    // Frames that cost nothing keep up with the pieces however slow the test DOM is.
+    await open({ clock: quickFrames });
     vi.mocked(console.log).mockClear();
     // 2,000 pieces a second come as about 34 per frame at 60 frames a second.
     const all = pieces(answer, 800);
@@ -245,24 +260,46 @@ describe("popup stream", () => {
     expect(shown.querySelectorAll("h2")).toHaveLength(sections);
     expect(shown.querySelectorAll("table")).toHaveLength(sections);
     expect(shown.querySelectorAll("pre")).toHaveLength(sections);
-    expect(shown.querySelector("h2:last-of-type")).toHaveTextContent(`Step ${sections - 1}`);
+    expect([...shown.querySelectorAll("h2")].at(-1)).toHaveTextContent(`Step ${sections - 1}`);
     expect(shown.textContent).toBe(new DOMParser().parseFromString(whole(answer), "text/html").body.textContent);
     expect(console.log).toHaveBeenCalledWith(`[Popup] Answer shown to its end: ${answer.length} characters`);
   }, 300_000);
 
-  it("shows a burst larger than a step over several frames, and its end only once all is shown", async () => {
+  const burst = (size: number) => {
     let answer = "";
-    for (let n = 0; answer.length < 5 * REVEAL_STEP; n++) answer += `## Part ${n}\n\nA paragraph with **bold** text for part ${n}.\n\n- one\n- two\n\n`;
-    await open();
+    for (let n = 0; answer.length < size; n++) answer += `## Part ${n}\n\nA paragraph with **bold** text for part ${n}.\n\n- one\n- two\n\n`;
+    return answer;
+  };
+
+  it.each([
+    // Each frame costs its budget: the steps stay about the first one.
+    ["frames within their budget", framesOf(FRAME_BUDGET_MS), 5 * FIRST_STEP, (size: number) => Math.ceil(size / FIRST_STEP) + 1],
+    // After a second-long frame, each frame takes the least step.
+    ["frames far over their budget", framesOf(1_000), 3 * FIRST_STEP, (size: number) => Math.ceil((size - FIRST_STEP) / MIN_STEP) + 2],
+  ])("shows a burst larger than a step over several frames with %s, and its end only once all is shown", async (_, clock, size, least) => {
+    const answer = burst(size);
+    await open({ clock });
+    vi.mocked(console.log).mockClear();
+    deliver(host, "stream-token", { token: answer });
+    deliver(host, "stream-complete", {});
+    for (let frames = 0; screen.queryByTestId("streaming-dot") && frames < 200; frames++) await nextFrame();
+    // A render for each step, and one as the end clears the streaming mark.
+    expect(renders()).toBeGreaterThanOrEqual(least(answer.length));
+    expect(ungrouped(text().innerHTML)).toBe(whole(answer));
+    const ends = vi.mocked(console.log).mock.calls.filter(([line]) => String(line).startsWith("[Popup] Answer shown to its end"));
+    expect(ends).toEqual([[`[Popup] Answer shown to its end: ${answer.length} characters`]]);
+  }, 300_000);
+
+  it("takes larger steps after quick frames", async () => {
+    const answer = burst(5 * FIRST_STEP);
+    await open({ clock: quickFrames });
     vi.mocked(console.log).mockClear();
     deliver(host, "stream-token", { token: answer });
     deliver(host, "stream-complete", {});
     for (let frames = 0; screen.queryByTestId("streaming-dot") && frames < 50; frames++) await nextFrame();
-    // A render for each step, and one as the end clears the streaming mark.
-    expect(renders()).toBeGreaterThanOrEqual(Math.ceil(answer.length / REVEAL_STEP) + 1);
-    expect(text().innerHTML).toBe(whole(answer));
-    const ends = vi.mocked(console.log).mock.calls.filter(([line]) => String(line).startsWith("[Popup] Answer shown to its end"));
-    expect(ends).toEqual([[`[Popup] Answer shown to its end: ${answer.length} characters`]]);
+    // The first step, the rest at once, the end shown, and the streaming mark cleared.
+    expect(renders()).toBe(4);
+    expect(ungrouped(text().innerHTML)).toBe(whole(answer));
   }, 300_000);
 
   it("ends the stream with the frame of its last pieces", async () => {

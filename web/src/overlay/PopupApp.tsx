@@ -1,14 +1,16 @@
 // The response popup's page: gathers the streamed answer and the session context, announces itself
 // to the answer pipeline, and runs the close, session-reset and reply actions.
 import { useEffect, useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import { readStoredTheme } from "../components/theme";
 import { emit } from "../lib/events";
 import { storeReplyContext } from "../lib/handOffs";
 import { ignoreFailure } from "../lib/ignoreFailure";
 import { getCurrentWindow } from "../lib/window";
-import { appendBlocks, blocksOf, NO_BLOCKS, type StreamedBlocks } from "./markdown/blocks";
+import { appendBlocks, blocksOf, NO_BLOCKS, openLength, type StreamedBlocks } from "./markdown/blocks";
 import { FOCUSABLE_ID, ResponsePopup } from "./ResponsePopup";
 import { RevealQueue } from "./reveal";
+import { RevealPace } from "./revealPace";
 import { useFocusHook, useKeptFocus } from "./focus";
 import { subscribe } from "./useOverlayEvent";
 
@@ -42,7 +44,12 @@ function focusCard(): void {
 
 const closeOwnWindow = () => getCurrentWindow().close();
 
-export function PopupApp() {
+/** Milliseconds on a steady clock. */
+export type Clock = () => number;
+const steadyClock: Clock = () => performance.now();
+
+/** `clock` times each frame's render; the page keeps the one it started with. */
+export function PopupApp({ clock = steadyClock }: { clock?: Clock }) {
   const [theme] = useState(readStoredTheme);
   const [answer, setAnswer] = useState(NOTHING_SHOWN);
   const [isStreaming, setIsStreaming] = useState(true);
@@ -56,18 +63,23 @@ export function PopupApp() {
   useEffect(() => {
     // Pieces that arrive within one frame are shown together, so however fast they come the card
     // renders and parses its open block once per frame; a burst larger than a step goes on in the
-    // frames after. The end waits for the frame that shows the last piece.
+    // frames after. The end waits for the frame that shows the last piece. A frame renders and
+    // lays out its step at once, so that what it cost is known and sets the next step.
     let frame = 0;
     let framePending = false;
     let ended = false;
     const waiting = new RevealQueue();
+    const pace = new RevealPace();
     let shown = NOTHING_SHOWN;
     const show = () => {
       framePending = false;
-      const step = waiting.take();
+      const step = waiting.take(pace.step);
       if (step !== "") {
+        const reparsed = openLength(shown.blocks);
+        const started = clock();
         shown = shownWith(shown, step);
-        setAnswer(shown);
+        flushSync(() => setAnswer(shown));
+        pace.measured(reparsed + step.length, clock() - started, openLength(shown.blocks));
       }
       if (waiting.waiting > 0) showNextFrame();
       else if (ended) setEndShown(true);

@@ -1,20 +1,19 @@
-// How much of a received answer one frame shows. A burst of megabytes (an answer held back until
-// the popup listened, or sent faster than it renders) is shown over several frames, a step each:
-// its Markdown and layout would otherwise hold the web process, which the main page shares, for
-// as long as the whole burst takes to render, with the Ask hotkey and every timer waiting behind.
-export const REVEAL_STEP = 8_192;
+// The received text that one frame shows. A burst of megabytes (an answer held back until the
+// popup listened, or sent faster than it renders) is shown over several frames, a step each: its
+// Markdown and layout would otherwise hold the web process, which the main page shares, for as long
+// as the whole burst takes to render, with the Ask hotkey and every timer waiting behind.
 
 const isHighSurrogate = (code: number) => code >= 0xd800 && code <= 0xdbff;
 
-// Where a step of `head` ends, `head` being the first characters waiting (a step and one more) of
-// `waiting` in all: all of them when they are within a step, otherwise after the last line end
-// within a step (a finished line renders as it will stay), or at the step itself, never between
-// the halves of a surrogate pair.
-function stepEnd(head: string, waiting: number): number {
-  if (waiting <= REVEAL_STEP) return waiting;
-  const lineEnd = head.lastIndexOf("\n", REVEAL_STEP - 1);
+// Where a step of at most `limit` characters ends, `head` being the first characters waiting (a
+// step and one more) of `waiting` in all: all of them when they are within a step, otherwise after
+// the last line end within a step (a finished line renders as it will stay), or at the step itself,
+// never between the halves of a surrogate pair.
+function stepEnd(head: string, waiting: number, limit: number): number {
+  if (waiting <= limit) return waiting;
+  const lineEnd = head.lastIndexOf("\n", limit - 1);
   if (lineEnd >= 0) return lineEnd + 1;
-  return isHighSurrogate(head.charCodeAt(REVEAL_STEP - 1)) ? REVEAL_STEP + 1 : REVEAL_STEP;
+  return isHighSurrogate(head.charCodeAt(limit - 1)) ? limit + 1 : limit;
 }
 
 // Taken pieces leave the list in batches, so that a long answer's thousands of pieces are not
@@ -43,9 +42,10 @@ export class RevealQueue {
     this.#waiting += piece.length;
   }
 
-  /** The text one frame shows next; "" when nothing waits. */
-  take(): string {
-    return this.#consume(stepEnd(this.#peek(REVEAL_STEP + 1), this.#waiting));
+  /** The text one frame shows next, at most `limit` characters (one more to keep a pair whole); "" when nothing waits. */
+  take(limit: number): string {
+    const step = Math.max(1, limit);
+    return this.#consume(stepEnd(this.#peek(step + 1), this.#waiting, step));
   }
 
   // The first `count` characters waiting, or all of them when fewer wait.

@@ -4,7 +4,8 @@ import { tests } from "commonmark-spec";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { appendBlocks, blocksOf, NO_BLOCKS, RUN_GROUP, splitBlocks, textOf, type StreamedBlocks } from "./blocks";
 import { MARKDOWN_CORPUS } from "./corpus";
-import { MarkdownBlock, StreamingMarkdown } from "./Markdown";
+import { GROUP_ATTRIBUTE, MarkdownBlock, StreamingMarkdown } from "./Markdown";
+import { ungrouped } from "./ungrouped";
 
 const rendered = vi.hoisted(() => [] as string[]);
 vi.mock("react-markdown", async (original) => {
@@ -23,8 +24,8 @@ afterEach(() => {
   rendered.length = 0;
 });
 
-const whole = (text: string) => renderToStaticMarkup(<MarkdownBlock text={text} theme="dark" />);
-const byBlocks = (blocks: StreamedBlocks) => renderToStaticMarkup(<StreamingMarkdown blocks={blocks} theme="dark" />);
+const whole = (text: string) => ungrouped(renderToStaticMarkup(<MarkdownBlock text={text} theme="dark" />));
+const byBlocks = (blocks: StreamedBlocks) => ungrouped(renderToStaticMarkup(<StreamingMarkdown blocks={blocks} theme="dark" />));
 const streamed = (pieces: readonly string[]) => pieces.reduce(appendBlocks, NO_BLOCKS);
 
 // CommonMark's published examples by section; they write tabs as arrows.
@@ -161,7 +162,7 @@ describe("streaming", () => {
       rerender(<StreamingMarkdown blocks={blocks} theme="dark" />);
       await letWorkerReport();
     }
-    expect(container.innerHTML).toBe(whole(answer));
+    expect(ungrouped(container.innerHTML)).toBe(whole(answer));
     expect(container.querySelectorAll("table")).toHaveLength(answer.split("| k | v |").length - 1);
     // Each render parses the blocks finished since the last one as one run, and the two open blocks.
     expect(rendered.length).toBeLessThanOrEqual(3 * renders);
@@ -171,6 +172,17 @@ describe("streaming", () => {
     const parsed = rendered.reduce((sum, block) => sum + block.length, 0);
     expect(parsed).toBeLessThanOrEqual(answer.length + renders * 2 * (longest + 25 * 4));
   }, PREFIXES_TIMEOUT_MS);
+
+  // The answer area lays out a box a group; a box with attributes of looks could part margins
+  // that meet in the whole document.
+  it("holds each group of parts in a plain box", () => {
+    let blocks = NO_BLOCKS;
+    for (let n = 0; n < 2 * RUN_GROUP + 10; n++) blocks = appendBlocks(blocks, `Paragraph ${n}.\n\n`);
+    const { container } = render(<StreamingMarkdown blocks={blocks} theme="dark" />);
+    const boxes = [...container.children];
+    expect(boxes.map((box) => [box.tagName, box.getAttributeNames()])).toEqual(Array(3).fill(["DIV", [GROUP_ATTRIBUTE]]));
+    expect(boxes.map((box) => box.querySelectorAll("p").length)).toEqual([RUN_GROUP, RUN_GROUP, 10]);
+  });
 
   // An append copies the last group of runs at most: the groups before it stay the same arrays.
   it("keeps every full group of runs as it was while the answer grows", () => {
@@ -194,7 +206,7 @@ describe("streaming", () => {
       blocks = appendBlocks(blocks, piece);
       text += piece;
       rerender(<StreamingMarkdown blocks={blocks} theme="dark" />);
-      expect(container.innerHTML, JSON.stringify(text)).toBe(whole(text));
+      expect(ungrouped(container.innerHTML), JSON.stringify(text)).toBe(whole(text));
     }
     expect(blocks.whole).toBe(true);
     expect(container.querySelectorAll('a[href="https://example.com/"]')).toHaveLength(2);

@@ -41,7 +41,14 @@ const Parts = memo(function Parts({ parts, first, theme }: PartsProps) {
   ));
 });
 
-/** The same output as `MarkdownBlock` on the whole text, rendered part by part. */
+// Each group of parts sits in a box of its own, so that the answer area has a child a group rather
+// than one a block: laying out a frame's new text then passes over the groups before it, not over
+// every block of a long answer. The box has no margin, padding, border or containment, so the
+// blocks' margins meet across it as they do in the whole document.
+export const GROUP_ATTRIBUTE = "data-answer-group";
+const GROUP_PROPS = { [GROUP_ATTRIBUTE]: "" };
+
+/** The output of `MarkdownBlock` on the whole text, rendered part by part, each group of parts in a plain box. */
 export function StreamingMarkdown({ blocks, theme }: { blocks: StreamedBlocks; theme: string }) {
   const { finished, open } = blocks;
   // The open blocks join the last group of runs while it has room, so that a block which finishes
@@ -50,5 +57,9 @@ export function StreamingMarkdown({ blocks, theme }: { blocks: StreamedBlocks; t
   const rest = (finished.length > full.length ? finished[finished.length - 1] : []).concat(open);
   const groups = [...full];
   for (let first = 0; first < rest.length; first += RUN_GROUP) groups.push(rest.slice(first, first + RUN_GROUP));
-  return groups.map((parts, index) => <Parts key={index} parts={parts} first={index * RUN_GROUP} theme={theme} />);
+  return groups.map((parts, index) => (
+    <div key={index} {...GROUP_PROPS}>
+      <Parts parts={parts} first={index * RUN_GROUP} theme={theme} />
+    </div>
+  ));
 }

@@ -143,6 +143,9 @@ export function textOf(blocks: StreamedBlocks): string {
   return blocks.finished.flat().concat(blocks.open).join("");
 }
 
+/** Characters of the open blocks: what the next append scans and renders again. */
+export const openLength = (blocks: StreamedBlocks): number => blocks.open.reduce((sum, block) => sum + block.length, 0);
+
 /**
  * `blocks` with `piece` added at the end. Only the open blocks are scanned again: every split
  * before them was decided on a whole line (the last line may still be cut), and a definition,

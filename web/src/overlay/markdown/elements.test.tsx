@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { invoke } from "../../lib/core";
 import { blocksOf } from "./blocks";
 import { safeUrl } from "./elements";
-import { StreamingMarkdown } from "./Markdown";
+import { GROUP_ATTRIBUTE, StreamingMarkdown } from "./Markdown";
 
 vi.mock("../../lib/core", () => ({ invoke: vi.fn(() => Promise.resolve()) }));
 
@@ -41,7 +41,7 @@ describe("answers that try to run or load something", () => {
 
   it("shows raw HTML as its characters", () => {
     const root = show("An <b>HTML</b> tag\n\n<div>block</div>");
-    expect(root.querySelector("b, div")).toBeNull();
+    expect(root.querySelector(`b, div:not([${GROUP_ATTRIBUTE}])`)).toBeNull();
     expect(root).toHaveTextContent("An <b>HTML</b> tag");
     expect(root).toHaveTextContent("<div>block</div>");
   });
