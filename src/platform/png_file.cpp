@@ -17,7 +17,7 @@ struct FileClose {
 };
 
 // libpng reports failures by longjmp; this frame holds no C++ object that needs unwinding.
-bool encode(std::FILE* file, const RgbImage& image, std::string& error) {
+bool encode(std::FILE* file, const PixelRows& rows, std::string& error) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) {
     error = "cannot start the PNG encoder";
@@ -32,12 +32,17 @@ bool encode(std::FILE* file, const RgbImage& image, std::string& error) {
   png_init_io(png, file);
   png_set_compression_level(png, 1);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(rows.width), static_cast<png_uint_32>(rows.height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
   png_write_info(png, info);
-  const std::size_t stride = static_cast<std::size_t>(image.width) * 3;
-  for (int row = 0; row < image.height; ++row) {
-    png_write_row(png, image.pixels.data() + stride * static_cast<std::size_t>(row));
+  if (rows.bgrx) {
+    // The encoder drops the fourth byte and swaps blue and red row by row: no RGB copy of the screen.
+    png_set_filler(png, 0, PNG_FILLER_AFTER);
+    png_set_bgr(png);
+  }
+  for (int row = 0; row < rows.height; ++row) {
+    // libpng's row pointer is not const, but it only reads the row.
+    png_write_row(png, const_cast<png_bytep>(rows.data + rows.stride * static_cast<std::size_t>(row)));
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
@@ -51,6 +56,15 @@ Result<void> write_png(const std::filesystem::path& file, const RgbImage& image)
       image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3) {
     return fail("the image has no pixels to write");
   }
+  return write_png(file, PixelRows{image.width, image.height, static_cast<std::size_t>(image.width) * 3, false,
+                                   image.pixels.data()});
+}
+
+Result<void> write_png(const std::filesystem::path& file, const PixelRows& rows) {
+  const std::size_t row_bytes = static_cast<std::size_t>(rows.width) * (rows.bgrx ? 4 : 3);
+  if (rows.width <= 0 || rows.height <= 0 || !rows.data || rows.stride < row_bytes) {
+    return fail("the image has no pixels to write");
+  }
   std::filesystem::path partial = file;
   partial += ".partial";
   std::string error;
@@ -58,7 +72,7 @@ Result<void> write_png(const std::filesystem::path& file, const RgbImage& image)
   {
     std::unique_ptr<std::FILE, FileClose> out(std::fopen(partial.c_str(), "wb"));
     if (!out) return fail("cannot write " + partial.string() + ": " + std::strerror(errno));
-    const bool written = encode(out.get(), image, error) && std::fflush(out.get()) == 0;
+    const bool written = encode(out.get(), rows, error) && std::fflush(out.get()) == 0;
     if (!written) {
       out.reset();
       std::filesystem::remove(partial, code);

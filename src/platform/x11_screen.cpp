@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -69,12 +72,17 @@ Result<DisplayPtr> open_display() {
 
 unsigned shift_of(unsigned long mask) { return mask ? static_cast<unsigned>(std::countr_zero(mask)) : 0; }
 
+// Rows of the server's own layout that the PNG encoder reads as they are.
+bool encoder_reads(const XImage* image) {
+  return image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xff0000 &&
+         image->green_mask == 0xff00 && image->blue_mask == 0xff;
+}
+
 RgbImage to_rgb(XImage* image) {
   RgbImage out{image->width, image->height,
                std::vector<std::uint8_t>(static_cast<std::size_t>(image->width) * image->height * 3)};
   const unsigned long masks[3] = {image->red_mask, image->green_mask, image->blue_mask};
-  const bool fast = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xff0000 &&
-                    image->green_mask == 0xff00 && image->blue_mask == 0xff;
+  const bool fast = encoder_reads(image);
   std::uint8_t* to = out.pixels.data();
   for (int y = 0; y < image->height; ++y) {
     const auto* row =
@@ -97,9 +105,11 @@ RgbImage to_rgb(XImage* image) {
   return out;
 }
 
-// XShmGetImage: about fifty times faster than XGetImage on a full screen. The pixels are read
-// out while the segment is attached; an image of XShmCreateImage frees only itself, not its data.
-std::optional<RgbImage> shm_capture(Display* display, Window root, int x, int y, unsigned width, unsigned height) {
+// XShmGetImage: about fifty times faster than XGetImage on a full screen. `use` reads the image
+// while the segment is attached; an image of XShmCreateImage frees only itself, not its data.
+template <typename Use>
+auto shm_read(Display* display, Window root, int x, int y, unsigned width, unsigned height, Use& use)
+    -> std::optional<decltype(use(std::declval<XImage*>()))> {
   if (!XShmQueryExtension(display)) return std::nullopt;
   const int screen = DefaultScreen(display);
   XShmSegmentInfo info{};
@@ -113,13 +123,16 @@ std::optional<RgbImage> shm_capture(Display* display, Window root, int x, int y,
   ShmSegment segment(display, info);
   if (info.shmaddr == reinterpret_cast<char*>(-1) || !segment.attach()) return std::nullopt;
   image->data = info.shmaddr;
-  std::optional<RgbImage> pixels;
-  if (XShmGetImage(display, root, image.get(), x, y, AllPlanes)) pixels = to_rgb(image.get());
+  std::optional<decltype(use(image.get()))> used;
+  if (XShmGetImage(display, root, image.get(), x, y, AllPlanes)) used.emplace(use(image.get()));
   image->data = nullptr;
-  return pixels;
+  return used;
 }
 
-Result<RgbImage> capture(Display* display, int x, int y, int width, int height) {
+// The area of the screen (clipped to it) handed to `use` as an XImage, which it must not keep.
+template <typename Use>
+auto read_area(Display* display, int x, int y, int width, int height, Use use)
+    -> decltype(use(std::declval<XImage*>())) {
   const int screen = DefaultScreen(display);
   const int left = std::max(x, 0), top = std::max(y, 0);
   const int right = std::min(x + width, DisplayWidth(display, screen));
@@ -127,10 +140,14 @@ Result<RgbImage> capture(Display* display, int x, int y, int width, int height) 
   if (right <= left || bottom <= top) return fail("the area lies outside the screen");
   const Window root = RootWindow(display, screen);
   const auto w = static_cast<unsigned>(right - left), h = static_cast<unsigned>(bottom - top);
-  if (auto pixels = shm_capture(display, root, left, top, w, h)) return std::move(*pixels);
+  if (auto used = shm_read(display, root, left, top, w, h, use)) return std::move(*used);
   ImagePtr image(XGetImage(display, root, left, top, w, h, AllPlanes, ZPixmap));
   if (!image) return fail("the X server gave no image of the area");
-  return to_rgb(image.get());
+  return use(image.get());
+}
+
+Result<RgbImage> capture(Display* display, int x, int y, int width, int height) {
+  return read_area(display, x, y, width, height, [](XImage* image) -> Result<RgbImage> { return to_rgb(image); });
 }
 
 std::string text_property(Display* display, Window window, Atom property) {
@@ -199,6 +216,21 @@ Result<RgbImage> capture_area(int x, int y, int width, int height) {
   auto display = open_display();
   if (!display) return Error{display.error()};
   return capture(display->get(), x, y, width, height);
+}
+
+Result<void> read_screen_area(int x, int y, int width, int height, const std::function<void(const PixelRows&)>& use) {
+  auto display = open_display();
+  if (!display) return Error{display.error()};
+  return read_area(display->get(), x, y, width, height, [&use](XImage* image) -> Result<void> {
+    if (!encoder_reads(image)) {
+      const RgbImage rgb = to_rgb(image);
+      use(PixelRows{rgb.width, rgb.height, static_cast<std::size_t>(rgb.width) * 3, false, rgb.pixels.data()});
+    } else {
+      use(PixelRows{image->width, image->height, static_cast<std::size_t>(image->bytes_per_line), true,
+                    reinterpret_cast<const std::uint8_t*>(image->data)});
+    }
+    return {};
+  });
 }
 
 Result<std::vector<TopLevelWindow>> list_windows() {

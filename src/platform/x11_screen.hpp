@@ -2,6 +2,7 @@
 // connection of its own, so any thread may call.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct TopLevelWindow {
 Result<std::vector<MonitorArea>> list_monitors();
 // A rectangle of the root window (clipped to the screen).
 Result<RgbImage> capture_area(int x, int y, int width, int height);
+// The same rectangle handed to `use` while the server's pixels are held, in their own layout
+// where the PNG encoder reads it (no RGB copy of the screen), else as RGB; `use` keeps no pointer.
+Result<void> read_screen_area(int x, int y, int width, int height, const std::function<void(const PixelRows&)>& use);
 
 // The window manager's client list (_NET_CLIENT_LIST), or the mapped children of the root
 // window when no window manager keeps one.

@@ -1,5 +1,7 @@
 #include "shell/services/screenshots_service.hpp"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -23,17 +25,32 @@ Result<fs::path> ready_folder(const ScreenshotsService::Folder& folder) {
   return *dir;
 }
 
-// Writes the picture as `<stem>.png` in the folder; answers the file's path.
+// Writes the picture as `<stem>.png` in the folder with `write`; answers the file's path.
 Result<std::string> save(const ScreenshotsService::Folder& folder, const std::string& stem,
-                         const Result<platform::RgbImage>& image) {
-  if (!image) return fail("Failed to capture screenshot: " + image.error());
+                         const std::function<Result<void>(const fs::path&)>& write) {
   auto dir = ready_folder(folder);
   if (!dir) return Error{dir.error()};
   const fs::path file = *dir / (stem + ".png");
-  if (auto written = platform::write_png(file, *image); !written) {
-    return fail("Failed to save screenshot: " + written.error());
-  }
+  if (auto written = write(file); !written) return fail("Failed to save screenshot: " + written.error());
   return file.string();
+}
+
+Result<std::string> save(const ScreenshotsService::Folder& folder, const std::string& stem,
+                         const Result<platform::RgbImage>& image) {
+  if (!image) return fail("Failed to capture screenshot: " + image.error());
+  return save(folder, stem, [&image](const fs::path& file) { return platform::write_png(file, *image); });
+}
+
+// Encoded while the X server's pixels are held: a copy of a whole monitor costs more than the
+// encoding itself on a busy machine.
+Result<std::string> save_x11_area(const ScreenshotsService::Folder& folder, const std::string& stem,
+                                  const platform::MonitorArea& m) {
+  std::optional<Result<std::string>> saved;
+  auto read = platform::read_screen_area(m.x, m.y, m.width, m.height, [&](const platform::PixelRows& rows) {
+    saved = save(folder, stem, [&rows](const fs::path& file) { return platform::write_png(file, rows); });
+  });
+  if (!read) return fail("Failed to capture screenshot: " + read.error());
+  return std::move(*saved);
 }
 
 Result<std::string> monitor_screenshot(const ScreenshotsService::Folder& folder, std::int64_t id) {
@@ -43,10 +60,10 @@ Result<std::string> monitor_screenshot(const ScreenshotsService::Folder& folder,
     return fail("monitor " + std::to_string(id) + " not found");
   }
   const auto& m = (*monitors)[static_cast<std::size_t>(id)];
+  const std::string stem = "monitor-" + std::to_string(id);
   // Under XWayland the root window holds only X11 clients' pixels, and often none at all.
-  auto image = platform::wayland_session() ? platform::portal_capture_monitor(m, *monitors)
-                                           : platform::capture_area(m.x, m.y, m.width, m.height);
-  return save(folder, "monitor-" + std::to_string(id), image);
+  if (platform::wayland_session()) return save(folder, stem, platform::portal_capture_monitor(m, *monitors));
+  return save_x11_area(folder, stem, m);
 }
 
 Json monitors_json(const std::vector<platform::MonitorArea>& monitors) {

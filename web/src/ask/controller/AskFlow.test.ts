@@ -349,9 +349,9 @@ describe("typed question", () => {
     bridge.clear();
     await fire("input-submit", { text: "Why does this fail?" });
     expect(bridge.names()).toEqual([
+      "invoke plugin:screenshots|get_screenshotable_monitors",
       "invoke hide_input_textarea",
       "invoke show_loading_spinner",
-      "invoke plugin:screenshots|get_screenshotable_monitors",
       "invoke plugin:screenshots|get_monitor_screenshot",
       "invoke read_file_as_base64",
     ]);
@@ -375,6 +375,35 @@ describe("typed question", () => {
       ["screenshot-captured", { count: 0, thumbnails: [] }],
       ["session-context-updated", { goal: "Why does this fail?", exchangeCount: 1, hasHistory: true }],
     ]);
+  });
+
+  it.each([
+    ["the card's close", "hide_input_textarea"],
+    ["the spinner's show", "show_loading_spinner"],
+  ])("takes the final screenshot only once %s has been asked for", async (_name, command) => {
+    const { fire, bridge, commands } = await harness();
+    let answer = () => {};
+    bridge.reply(command, () => new Promise<null>((resolve) => (answer = () => resolve(null))));
+    await fire("input-submit", { text: "question" });
+    expect(commands("plugin:screenshots|get_screenshotable_monitors")).toHaveLength(1);
+    expect(commands("plugin:screenshots|get_monitor_screenshot")).toEqual([]);
+    answer();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(bridge.names().slice(-2)).toEqual([
+      "invoke plugin:screenshots|get_monitor_screenshot",
+      "invoke read_file_as_base64",
+    ]);
+  });
+
+  it("tells a failed monitor list as a failed final screenshot", async () => {
+    const { fire, bridge, answers } = await harness();
+    bridge.reply("plugin:screenshots|get_screenshotable_monitors", () => {
+      throw "Failed to list monitors: cannot open the X display";
+    });
+    await fire("input-submit", { text: "question" });
+    expect(bridge.names()).toContain("invoke show_loading_spinner");
+    expect(bridge.emitted("show-error")).toEqual([FINAL_SCREENSHOT_FAILED]);
+    expect(answers.startStream).not.toHaveBeenCalled();
   });
 
   it.each([

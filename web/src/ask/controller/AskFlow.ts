@@ -2,7 +2,7 @@
 // the popup's close-and-reopen paths, the input card, the screenshots, and the typed question
 // handed with the session's history to the answer pipeline. The voice road plugs in through
 // `VoiceRoad`; the React component only wires this to the page.
-import type { BareCommandName } from "../../lib/hostCommands";
+import type { BareCommandName, Monitor } from "../../lib/hostCommands";
 import type { Config } from "../../settings/config";
 import type { AskBridge } from "../bridge";
 import type { PageEventName, PageEvents } from "../../lib/events";
@@ -24,6 +24,8 @@ export const THUMBNAIL_COUNT = 5;
 
 export const NO_AI_KEY = "Add an AI API key in Settings to ask questions.";
 export const FINAL_SCREENSHOT_FAILED = "Failed to capture final screenshot";
+
+type MonitorList = { monitors: Monitor[] } | { error: unknown };
 
 const LOG = "[OvraOverlay]";
 
@@ -286,10 +288,20 @@ export class AskFlow {
 
   // --- screenshots ---
 
-  /** The first monitor as a PNG data URL, or null. */
-  async #captureScreenshot(): Promise<string | null> {
+  /** The monitor list, its failure held until the capture that needs it. */
+  #listMonitors(): Promise<MonitorList> {
+    return this.#bridge.invoke("plugin:screenshots|get_screenshotable_monitors").then(
+      (monitors) => ({ monitors }),
+      (error: unknown) => ({ error }),
+    );
+  }
+
+  /** The first monitor as a PNG data URL, or null; `listing` is a monitor list asked for earlier. */
+  async #captureScreenshot(listing: Promise<MonitorList> = this.#listMonitors()): Promise<string | null> {
     try {
-      const monitors = await this.#bridge.invoke("plugin:screenshots|get_screenshotable_monitors");
+      const listed = await listing;
+      if ("error" in listed) throw listed.error;
+      const { monitors } = listed;
       if (!Array.isArray(monitors) || monitors.length === 0) {
         console.log(`${LOG} No monitors found for screenshot capture`);
         return null;
@@ -356,6 +368,9 @@ export class AskFlow {
     const current = () => this.#activeSubmission === id;
     try {
       const question = this.#prepareQuestion(text);
+      // Nothing on screen depends on the monitor list: it is asked for while the card goes and the
+      // spinner comes, and only the capture itself waits for both.
+      const monitors = this.#listMonitors();
       await this.#command("hide_input_textarea");
       console.log("Input textarea closed");
       if (!current()) return;
@@ -363,7 +378,7 @@ export class AskFlow {
       await this.#command("show_loading_spinner");
       console.log("Loading spinner shown");
       if (!current()) return;
-      const finalScreenshot = await this.#captureScreenshot();
+      const finalScreenshot = await this.#captureScreenshot(monitors);
       if (!current()) return;
       if (finalScreenshot === null) {
         await this.#failFinalScreenshot();
