@@ -97,14 +97,15 @@ class PageProcessesTest(OverlayCase):
               resident(desktop) as app):
             self.wait_until_resident(app)
             card, mark = self.open_card(desktop, app)
-            fake.set_scenario("openai", "slow", delayMs=400, tokens=[f"t{i} " for i in range(200)])
+            # Three pieces, then the answer holds its connection open: the popup's log line quotes
+            # only an answer's opening words, so the error line must come within them.
+            fake.set_scenario("openai", "stall", afterTokens=3, tokens=[f"t{i} " for i in range(200)])
             desktop.type("A long answer please")
             desktop.key("Return")
             app.wait_for_output(r'\[Popup\] Render state: .*t2 ', start=mark)
             kill_the_only(app, NETWORK_PROCESS)
             ended = app.wait_for_output(r'\[Popup\] Render state: .*"isStreaming":false', start=mark)
-            self.assertIn("❌ ", ended)
-            self.assertNotIn("t199", ended)
+            self.assertIn('"content":"t0 t1 t2 ❌ ', ended)
             fake.set_scenario("openai", "normal")
 
             popup = app.wait_for_window("^Ovra Response$")
