@@ -19,7 +19,6 @@ shell::WindowOptions overlay_options(const OverlayKind& kind) {
   options.shadow = false;
   options.focus = kind.takes_focus;
   options.click_through = !kind.takes_focus;
-  options.wait_mapped = kind.spare_waits_mapped;
   return options;
 }
 

@@ -20,7 +20,6 @@ struct OverlayKind {
   int close_polls;                 // 25 ms polls for an old window before the build; 0: no look
   std::string_view build_failure;  // the line printed when the build fails
   bool opened_by_hotkey;           // always keeps a spare; its successor is built once it is gone
-  bool spare_waits_mapped;         // its spare waits mapped out of sight where the desktop allows it
   bool holds_escape;               // Escape is registered while its show's card is being built or open
   bool forces_close;               // an old window that outlasts the polls is closed again, never stood beside
   std::string_view shown_event;    // announced before each build (also one that fails); empty: none
@@ -35,7 +34,6 @@ inline constexpr OverlayKind input_textarea{.label = "input-textarea",
                                             .close_polls = 20,
                                             .build_failure = "Input textarea build failed",
                                             .opened_by_hotkey = true,
-                                            .spare_waits_mapped = true,
                                             .holds_escape = false,
                                             .forces_close = false,
                                             .shown_event = ""};
@@ -48,7 +46,6 @@ inline constexpr OverlayKind response_popup{.label = "response-popup",
                                             .close_polls = 80,
                                             .build_failure = "Window build failed",
                                             .opened_by_hotkey = false,
-                                            .spare_waits_mapped = false,
                                             .holds_escape = false,
                                             .forces_close = true,
                                             .shown_event = "response-popup-shown"};
@@ -61,7 +58,6 @@ inline constexpr OverlayKind listening_popup{.label = "listening-popup",
                                              .close_polls = 20,
                                              .build_failure = "Listening popup build failed",
                                              .opened_by_hotkey = true,
-                                             .spare_waits_mapped = false,
                                              .holds_escape = true,
                                              .forces_close = false,
                                              .shown_event = ""};
@@ -75,7 +71,6 @@ inline constexpr OverlayKind loading_spinner{.label = "loading-spinner",
                                              .close_polls = 0,
                                              .build_failure = "Loading spinner build failed",
                                              .opened_by_hotkey = false,
-                                             .spare_waits_mapped = false,
                                              .holds_escape = false,
                                              .forces_close = false,
                                              .shown_event = ""};

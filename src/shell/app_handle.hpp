@@ -32,9 +32,6 @@ struct WindowOptions {
   bool focus = true;           // take the keyboard focus when shown
   bool click_through = false;  // pointer input passes through to the windows below
   bool visible = true;
-  // A spare that waits mapped out of sight, where nothing of it can be seen (transparent, drawn by a
-  // compositor): its page is then live before the show, which only moves, raises and focuses it.
-  bool wait_mapped = false;
 };
 
 // A window built by the shell, addressed by its label. Main thread only.

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "base/callback_guard.hpp"
-#include "platform/desktop_session.hpp"
 #include "platform/x11_focus.hpp"
 #include "platform/x11_window.hpp"
 #include "shell/main_thread.hpp"
@@ -52,17 +51,6 @@ void pass_pointer_through(GtkWidget* window) {
   cairo_region_t* nothing = cairo_region_create();
   gdk_window_input_shape_combine_region(gtk_widget_get_window(window), nothing, 0, 0);
   cairo_region_destroy(nothing);
-}
-
-// Where a spare waits mapped: just beyond the screen's top-left corner, wholly out of it.
-constexpr int out_of_sight_margin = 100;
-
-// A spare waits mapped only where nothing of it shows: a compositor draws a window whose page draws
-// nothing as nothing (without one its clear pixels show black). A Wayland compositor places, and
-// may focus, each X11 window it maps, wherever the window asks to be: there spares wait unmapped.
-bool can_wait_mapped(GtkWidget* window, const WindowOptions& options) {
-  return options.wait_mapped && options.transparent && !platform::wayland_session() &&
-         gdk_screen_is_composited(gtk_widget_get_screen(window));
 }
 
 }  // namespace
@@ -139,12 +127,6 @@ WebKitWindow::WebKitWindow(const WindowOptions& options, const WebViewSetup& set
   signals_.push_back(SignalConnection::connect<&on_map_event>(window_, "map-event", this));
   // A spare's X window exists from now on, so showing it later only maps it.
   if (spare_) gtk_widget_realize(window_);
-  waiting_mapped_ = spare_ && can_wait_mapped(window_, options);
-  if (waiting_mapped_) {
-    wait_out_of_sight();
-    signals_.push_back(
-        SignalConnection::connect<&on_composited_changed>(gtk_widget_get_screen(window_), "composited-changed", this));
-  }
 
   // The view stays hidden until its page is parsed: drawing a view waits for the web process to
   // paint, and the web process waits for this thread to serve the page, so an early draw stalls
@@ -163,11 +145,6 @@ WebKitWindow::~WebKitWindow() {
 
 void WebKitWindow::show() {
   OVRA_MAIN_THREAD_ONLY(home_.is_current());
-  if (waiting_mapped_) {
-    // Placed already: its page draws the card where it is to be seen.
-    stop_waiting();
-    if (shown_ && gtk_widget_get_visible(GTK_WIDGET(view_))) tell_page_shown();
-  }
   gtk_widget_show(window_);
 }
 void WebKitWindow::hide() {
@@ -210,7 +187,7 @@ void WebKitWindow::set_startup_id(const std::string& token) {
 }
 bool WebKitWindow::is_visible() const {
   OVRA_MAIN_THREAD_ONLY(home_.is_current());
-  return gtk_widget_get_visible(window_) && !waiting_mapped_;
+  return gtk_widget_get_visible(window_);
 }
 bool WebKitWindow::has_focus() const {
   OVRA_MAIN_THREAD_ONLY(home_.is_current());
@@ -356,9 +333,6 @@ void WebKitWindow::on_page_parsed(WebKitUserContentManager*, WebKitJavascriptRes
 }
 
 gboolean WebKitWindow::on_map_event(GtkWidget*, GdkEvent*, WebKitWindow* window) {
-  // A window manager may place a window it maps wholly on the screen, yet let one that moves
-  // afterwards stand (all but a corner) beyond it.
-  if (window->waiting_mapped_) window->move_out_of_sight();
   run_jobs(std::exchange(window->mapped_jobs_, {}), window->label_);
   return FALSE;
 }
@@ -366,39 +340,7 @@ gboolean WebKitWindow::on_map_event(GtkWidget*, GdkEvent*, WebKitWindow* window)
 void WebKitWindow::taken_for_show() {
   OVRA_MAIN_THREAD_ONLY(home_.is_current());
   if (!spare_ || std::exchange(shown_, true)) return;
-  // One that waits mapped is told as it is shown, once it has been placed.
-  if (!waiting_mapped_ && gtk_widget_get_visible(GTK_WIDGET(view_))) tell_page_shown();
-}
-
-// Mapped out of the screen, it takes no focus and no click; its page, hidden until the show, draws
-// nothing. So WebKit holds the page visible, and a show need not wait for a new window to be
-// mapped, as every window does, before its page draws.
-void WebKitWindow::wait_out_of_sight() {
-  GtkWindow* window = GTK_WINDOW(window_);
-  gtk_window_set_accept_focus(window, FALSE);
-  gtk_window_set_focus_on_map(window, FALSE);
-  move_out_of_sight();
-  pass_pointer_through(window_);
-}
-
-void WebKitWindow::move_out_of_sight() {
-  gtk_window_move(GTK_WINDOW(window_), -options_.width - out_of_sight_margin, -options_.height - out_of_sight_margin);
-}
-
-// From now on shown as any window: focused and clicked as its options say.
-void WebKitWindow::stop_waiting() {
-  waiting_mapped_ = false;
-  GtkWindow* window = GTK_WINDOW(window_);
-  gtk_window_set_accept_focus(window, options_.focus);
-  gtk_window_set_focus_on_map(window, options_.focus);
-  if (!options_.click_through) gdk_window_input_shape_combine_region(gtk_widget_get_window(window_), nullptr, 0, 0);
-}
-
-// Without a compositor its clear corner on the screen would show black: it waits unmapped instead.
-void WebKitWindow::on_composited_changed(GdkScreen* screen, WebKitWindow* window) {
-  if (!window->waiting_mapped_ || gdk_screen_is_composited(screen)) return;
-  window->stop_waiting();
-  gtk_widget_hide(window->window_);
+  if (gtk_widget_get_visible(GTK_WIDGET(view_))) tell_page_shown();
 }
 
 void WebKitWindow::reveal_view() {
@@ -407,8 +349,6 @@ void WebKitWindow::reveal_view() {
   if (gtk_widget_get_visible(view)) return;
   gtk_widget_show(view);
   gtk_widget_grab_focus(view);
-  // Mapped only now: a view drawn before its page is parsed stalls this thread.
-  if (waiting_mapped_) gtk_widget_show(window_);
   if (spare_ && shown_) tell_page_shown();
 }
 

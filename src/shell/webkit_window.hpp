@@ -86,10 +86,6 @@ class WebKitWindow final : public Window {
   static gboolean on_map_event(GtkWidget*, GdkEvent*, WebKitWindow* self);
   static gboolean on_teardown_due(gpointer self);
   void reveal_view();
-  void wait_out_of_sight();
-  void move_out_of_sight();
-  void stop_waiting();
-  static void on_composited_changed(GdkScreen* screen, WebKitWindow* window);
   void tell_page_shown();
   void announce_closed();
   void tear_down_soon();
@@ -112,7 +108,6 @@ class WebKitWindow final : public Window {
   guint teardown_source_ = 0;     // destroys a closing window: its guard, or the turn after its page is let go
   bool spare_ = false;
   bool shown_ = false;                     // a spare taken for a show; its page hears of it once it is parsed
-  bool waiting_mapped_ = false;            // a spare mapped out of sight until its show
   HomeThread home_;                        // the main thread, which builds every window
   std::vector<SignalConnection> signals_;  // last: undone first
 };

@@ -340,8 +340,7 @@ class Desktop:
         return wait_until(lambda: self.selection_owner(selection), timeout, what)
 
     def find_windows(self, pattern, visible=True, by="name", pid=None):
-        """Window ids whose title (by="name"), WM_CLASS class or classname matches the regex; with
-        `visible`, only those a person can see (is_visible).
+        """Window ids whose title (by="name"), WM_CLASS class or classname matches the regex.
 
         xdotool matches POSIX extended regexes, ignoring case.
         """
@@ -352,8 +351,7 @@ class Desktop:
             # xdotool joins conditions with "or" unless told otherwise.
             args += ["--all", "--pid", pid]
         args += [f"--{by}", pattern]
-        found = [int(line) for line in self.xdotool(*args, check=False).split()]
-        return [window for window in found if self.is_visible(window)] if visible else found
+        return [int(line) for line in self.xdotool(*args, check=False).split()]
 
     def wait_for_window(self, pattern, timeout=DEFAULT_TIMEOUT, visible=True, by="name", pid=None):
         """Waits for a window matching the regex and returns its id (the first found)."""
@@ -369,19 +367,8 @@ class Desktop:
         output = self.run(["xwininfo", "-id", str(window)], check=False)
         return dict(re.findall(r"^\s*([A-Za-z][\w -]*):\s*(.*)$", output, re.MULTILINE))
 
-    def is_mapped(self, window):
-        return self._window_info(window).get("Map State") == "IsViewable"
-
     def is_visible(self, window):
-        """Whether a person can see the window: mapped, with its middle on the screen. A window mapped
-        out of sight, beyond the screen's edge but for a corner the window manager keeps on it,
-        is not seen."""
-        info = self._window_info(window)
-        if info.get("Map State") != "IsViewable":
-            return False
-        middle_x = int(info["Absolute upper-left X"]) + int(info["Width"]) // 2
-        middle_y = int(info["Absolute upper-left Y"]) + int(info["Height"]) // 2
-        return 0 <= middle_x < self.size[0] and 0 <= middle_y < self.size[1]
+        return self._window_info(window).get("Map State") == "IsViewable"
 
     def window_geometry(self, window):
         """Position on the root window and size of the window's own area, without the frame."""
