@@ -220,13 +220,18 @@ Result<void> WebKitApplication::build_spare(const WindowOptions& options) {
   if (spares_.contains(options.label)) return fail("a spare window with label `" + options.label + "` exists");
   WindowOptions hidden = options;
   hidden.visible = false;
-  // Built now, its page would start a web process of its own beside the main page's new one.
-  if (recovering_) {
-    deferred_spares_.insert_or_assign(options.label, hidden);
-    return {};
-  }
-  spares_.emplace(options.label, make_window(hidden, true));
+  deferred_spares_.insert_or_assign(options.label, hidden);
+  // During a recovery its page would start a web process of its own beside the main page's new one.
+  if (!recovering_) spare_schedule_.spare_asked();
   return {};
+}
+
+void WebKitApplication::build_waiting_spares() {
+  OVRA_MAIN_THREAD_ONLY(on_main_thread());
+  if (recovering_) return;
+  for (auto& [label, options] : std::exchange(deferred_spares_, {})) {
+    if (!spares_.contains(label) && !windows_.contains(label)) spares_.emplace(label, make_window(options, true));
+  }
 }
 
 bool WebKitApplication::has_spare(std::string_view label) const {
@@ -358,9 +363,7 @@ void WebKitApplication::main_page_recovered() {
   OVRA_MAIN_THREAD_ONLY(on_main_thread());
   if (!std::exchange(recovering_, false)) return;
   reload_backoff_.recovered();
-  for (auto& [label, options] : std::exchange(deferred_spares_, {})) {
-    if (!spares_.contains(label) && !windows_.contains(label)) spares_.emplace(label, make_window(options, true));
-  }
+  if (!deferred_spares_.empty()) spare_schedule_.spare_asked();
 }
 
 void WebKitApplication::network_process_ended() {
@@ -440,6 +443,7 @@ void WebKitApplication::handle_ipc(WebKitURISchemeRequest* request) {
   auto body = read_body(request);
   if (!body) return refuse(request, body.error().c_str());
   window->page_called();
+  spare_schedule_.page_called();
   network_watch_.arm();
 
   CommandCall call;

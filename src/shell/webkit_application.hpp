@@ -20,6 +20,7 @@
 #include "shell/reload_backoff.hpp"
 #include "shell/service.hpp"
 #include "shell/shell_context.hpp"
+#include "shell/spare_schedule.hpp"
 #include "shell/state_map.hpp"
 #include "shell/webkit_window.hpp"
 #include "shell/worker_pool.hpp"
@@ -60,6 +61,8 @@ class WebKitApplication final : public Application {
   void handle_asset(WebKitURISchemeRequest* request);
   WebKitWindow* window_of_view(WebKitWebView* view) const;
   std::unique_ptr<WebKitWindow> make_window(const WindowOptions& options, bool spare);
+  // The spares asked for, once the pages rest; none while the pages' web process is being replaced.
+  void build_waiting_spares();
   // Takes a closed window out of its registry; it is kept until its GTK window is gone.
   void set_aside(WebKitWindow& window);
   void forget(WebKitWindow& window);
@@ -96,7 +99,8 @@ class WebKitApplication final : public Application {
   bool recovery_posted_ = false;
   std::string death_cause_;
   std::vector<std::string> dead_windows_;
-  std::map<std::string, WindowOptions, std::less<>> deferred_spares_;
+  std::map<std::string, WindowOptions, std::less<>> deferred_spares_;  // asked for, not built yet
+  SpareSchedule spare_schedule_{[this] { build_waiting_spares(); }};
   ReloadBackoff reload_backoff_;
   guint reload_timer_ = 0;
   NetworkProcessWatch network_watch_{[this] { network_process_ended(); }};
