@@ -20,6 +20,7 @@ pkg_check_modules(OVRA_WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 pkg_check_modules(OVRA_SOUP REQUIRED IMPORTED_TARGET libsoup-3.0)
 pkg_check_modules(OVRA_X11 REQUIRED IMPORTED_TARGET x11 xrandr xfixes xcursor xext)
 pkg_check_modules(OVRA_PNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(OVRA_ZLIB REQUIRED IMPORTED_TARGET zlib)
 pkg_check_modules(OVRA_NOTIFY REQUIRED IMPORTED_TARGET libnotify)
 pkg_check_modules(OVRA_BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
 pkg_check_modules(OVRA_DBUSMENU REQUIRED IMPORTED_TARGET dbusmenu-glib-0.4)
@@ -75,7 +76,8 @@ target_include_directories(ovra_base PUBLIC "${OVRA_GENERATED_DIR}")
 target_compile_definitions(ovra_base PUBLIC OVRA_IDENTIFIER="${OVRA_IDENTIFIER}")
 
 ovra_layer(url FOLDER url PUBLIC ovra_base)
-ovra_layer(platform FOLDER platform PUBLIC ovra_base PRIVATE PkgConfig::OVRA_GTK PkgConfig::OVRA_X11 PkgConfig::OVRA_PNG)
+ovra_layer(platform FOLDER platform PUBLIC ovra_base
+  PRIVATE PkgConfig::OVRA_GTK PkgConfig::OVRA_X11 PkgConfig::OVRA_PNG PkgConfig::OVRA_ZLIB Threads::Threads)
 ovra_layer(settings FOLDER settings PUBLIC ovra_base PRIVATE ovra_platform)
 ovra_layer(shell FOLDER shell PUBLIC ovra_base
   PRIVATE ovra_platform PkgConfig::OVRA_GTK PkgConfig::OVRA_WEBKIT PkgConfig::OVRA_SOUP Threads::Threads)

@@ -224,8 +224,10 @@ def report(programs):
 def answer_path(desktop, tools, fake, ovra, args):
     print("answer path (Ovra beside the request and answer references):")
     question_to_request(desktop, tools, fake, ovra, POINTER, args.questions)
-    answer_costs(desktop, tools, fake, ovra, POINTER, args.answers)
-    hotkey_while_streaming(desktop, fake, ovra, POINTER, args.answers)
+    # With --answers 0 only the request's figure, in a round of a minute or so.
+    if args.answers:
+        answer_costs(desktop, tools, fake, ovra, POINTER, args.answers)
+        hotkey_while_streaming(desktop, fake, ovra, POINTER, args.answers)
 
 
 def main():
@@ -237,7 +239,7 @@ def main():
     parser.add_argument("--idle", type=float, default=5.0, help="seconds of each idle CPU figure")
     parser.add_argument("--answer-every", type=int, default=0)
     parser.add_argument("--questions", type=int, default=6, help="questions of each program to the request")
-    parser.add_argument("--answers", type=int, default=2, help="answers of each program per answer figure")
+    parser.add_argument("--answers", type=int, default=2, help="answers of each program per answer figure (0: none)")
     parser.add_argument("--answer-path-only", action="store_true", help="only the answer path's figures")
     parser.add_argument("--cards-only", action="store_true",
                         help="only the card figures: no start rounds (unless --starts), token relay or answer path")

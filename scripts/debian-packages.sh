@@ -7,7 +7,7 @@ run_packages=(
   build-essential cmake pkg-config ca-certificates
   # host libraries
   libwebkit2gtk-4.1-dev libgtk-3-dev libsoup-3.0-dev glib-networking nlohmann-json3-dev
-  libbrotli-dev libx11-dev libxrandr-dev libxfixes-dev libxcursor-dev libxext-dev libpng-dev
+  libbrotli-dev libx11-dev libxrandr-dev libxfixes-dev libxcursor-dev libxext-dev libpng-dev zlib1g-dev
   libnotify-dev libkeybinder-3.0-dev libdbusmenu-glib-dev
   # media recording in the web view
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad

@@ -1,52 +1,160 @@
-#include <png.h>
+// PNG written over zlib: deflating a screen is most of a capture's cost, and libpng deflates on one
+// thread. Here the rows are filtered (Sub) and deflated in strips on several threads at once; each
+// strip but the last ends on a byte boundary (a sync flush), so the strips join into one zlib stream
+// that any decoder reads as usual.
+#include <zlib.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/screen_image.hpp"
 
 namespace ovra::platform {
 namespace {
 
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int compression_level = 1;
+constexpr std::uint8_t sub_filter = 1;
+// Fewer rows to a strip cost more in what each strip's fresh dictionary loses than they save.
+constexpr int least_rows_a_strip = 128;
+constexpr unsigned most_strips = 4;
+constexpr std::size_t most_bytes_a_chunk = 1 << 20;
+
 struct FileClose {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// libpng reports failures by longjmp; this frame holds no C++ object that needs unwinding.
-bool encode(std::FILE* file, const PixelRows& rows, std::string& error) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) {
-    error = "cannot start the PNG encoder";
-    return false;
+// One PNG row: the filter byte, then each RGB byte less the one of the pixel to its left.
+void filter_row(const PixelRows& rows, int y, std::uint8_t* out) {
+  const std::uint8_t* in = rows.data + rows.stride * static_cast<std::size_t>(y);
+  *out++ = sub_filter;
+  std::array<std::uint8_t, 3> left{};
+  for (int x = 0; x < rows.width; ++x) {
+    const std::uint8_t* pixel = in + static_cast<std::ptrdiff_t>(x) * (rows.bgrx ? 4 : 3);
+    const std::array<std::uint8_t, 3> rgb = rows.bgrx ? std::array<std::uint8_t, 3>{pixel[2], pixel[1], pixel[0]}
+                                                      : std::array<std::uint8_t, 3>{pixel[0], pixel[1], pixel[2]};
+    for (int c = 0; c < 3; ++c) *out++ = static_cast<std::uint8_t>(rgb[c] - left[c]);
+    left = rgb;
   }
-  png_infop info = png_create_info_struct(png);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
+}
+
+struct Strip {
+  int first_row = 0;
+  int rows = 0;
+  bool last = false;
+  Bytes deflated;
+  uLong adler = 0;   // of the filtered rows, as the zlib stream's trailer sums them
+  uLong length = 0;  // filtered bytes
+  bool ok = false;
+};
+
+struct DeflateEnd {
+  void operator()(z_stream* stream) const { deflateEnd(stream); }
+};
+
+// Deflates the strip's filtered rows as raw deflate data; never throws.
+void deflate_strip(const PixelRows& rows, Strip& strip) noexcept try {
+  z_stream stream{};
+  if (deflateInit2(&stream, compression_level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+  const std::unique_ptr<z_stream, DeflateEnd> ending(&stream);
+  const std::size_t row_bytes = 1 + static_cast<std::size_t>(rows.width) * 3;
+  strip.length = static_cast<uLong>(row_bytes * static_cast<std::size_t>(strip.rows));
+  strip.deflated.resize(deflateBound(&stream, strip.length) + 16);
+  strip.adler = adler32(0, nullptr, 0);
+  Bytes row(row_bytes);
+  stream.next_out = strip.deflated.data();
+  stream.avail_out = static_cast<uInt>(strip.deflated.size());
+  for (int y = 0; y < strip.rows; ++y) {
+    filter_row(rows, strip.first_row + y, row.data());
+    strip.adler = adler32(strip.adler, row.data(), static_cast<uInt>(row.size()));
+    stream.next_in = row.data();
+    stream.avail_in = static_cast<uInt>(row.size());
+    const bool end = y + 1 == strip.rows;
+    const int flush = !end ? Z_NO_FLUSH : strip.last ? Z_FINISH : Z_SYNC_FLUSH;
+    const int status = deflate(&stream, flush);
+    if (status == Z_STREAM_ERROR || stream.avail_in != 0) return;
+    if (end && flush == Z_FINISH && status != Z_STREAM_END) return;
+  }
+  strip.deflated.resize(strip.deflated.size() - stream.avail_out);
+  strip.ok = true;
+} catch (...) {
+  strip.ok = false;
+}
+
+// The zlib stream of the picture's filtered rows.
+bool deflate_rows(const PixelRows& rows, Bytes& out) {
+  const unsigned threads = std::max(1u, std::min(most_strips, std::thread::hardware_concurrency()));
+  const int count = std::max(1, std::min(static_cast<int>(threads), rows.height / least_rows_a_strip));
+  std::vector<Strip> strips(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    Strip& strip = strips[static_cast<std::size_t>(i)];
+    strip.first_row = rows.height * i / count;
+    strip.rows = rows.height * (i + 1) / count - strip.first_row;
+    strip.last = i + 1 == count;
+  }
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t i = 1; i < strips.size(); ++i) {
+      helpers.emplace_back([&rows, &strip = strips[i]] { deflate_strip(rows, strip); });
+    }
+    deflate_strip(rows, strips.front());
+  }
+  uLong adler = adler32(0, nullptr, 0);
+  out = {0x78, 0x01};  // deflate, 32 KiB window, fastest compression; the check bits make it a multiple of 31
+  for (const Strip& strip : strips) {
+    if (!strip.ok) return false;
+    out.insert(out.end(), strip.deflated.begin(), strip.deflated.end());
+    adler = adler32_combine(adler, strip.adler, static_cast<z_off_t>(strip.length));
+  }
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(adler >> shift));
+  return true;
+}
+
+void put_u32(Bytes& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+bool write_chunk(std::FILE* file, const char (&type)[5], const std::uint8_t* data, std::size_t size) {
+  Bytes head;
+  put_u32(head, static_cast<std::uint32_t>(size));
+  head.insert(head.end(), type, type + 4);
+  uLong crc = crc32(0, head.data() + 4, 4);
+  if (size) crc = crc32(crc, data, static_cast<uInt>(size));
+  Bytes tail;
+  put_u32(tail, static_cast<std::uint32_t>(crc));
+  return std::fwrite(head.data(), 1, head.size(), file) == head.size() &&
+         (size == 0 || std::fwrite(data, 1, size, file) == size) &&
+         std::fwrite(tail.data(), 1, tail.size(), file) == tail.size();
+}
+
+bool encode(std::FILE* file, const PixelRows& rows, std::string& error) {
+  Bytes stream;
+  if (!deflate_rows(rows, stream)) {
     error = "PNG encoding failed";
     return false;
   }
-  png_init_io(png, file);
-  png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(rows.width), static_cast<png_uint_32>(rows.height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-  png_write_info(png, info);
-  if (rows.bgrx) {
-    // The encoder drops the fourth byte and swaps blue and red row by row: no RGB copy of the screen.
-    png_set_filler(png, 0, PNG_FILLER_AFTER);
-    png_set_bgr(png);
+  static constexpr std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  Bytes header;
+  put_u32(header, static_cast<std::uint32_t>(rows.width));
+  put_u32(header, static_cast<std::uint32_t>(rows.height));
+  header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits a sample, RGB, deflate, adaptive filters, no interlace
+  bool written = std::fwrite(signature, 1, sizeof signature, file) == sizeof signature &&
+                 write_chunk(file, "IHDR", header.data(), header.size());
+  for (std::size_t at = 0; written && at < stream.size(); at += most_bytes_a_chunk) {
+    written = write_chunk(file, "IDAT", stream.data() + at, std::min(most_bytes_a_chunk, stream.size() - at));
   }
-  for (int row = 0; row < rows.height; ++row) {
-    // libpng's row pointer is not const, but it only reads the row.
-    png_write_row(png, const_cast<png_bytep>(rows.data + rows.stride * static_cast<std::size_t>(row)));
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
+  written = written && write_chunk(file, "IEND", nullptr, 0);
+  if (!written) error = "cannot write the PNG file: " + std::string(std::strerror(errno));
+  return written;
 }
 
 }  // namespace

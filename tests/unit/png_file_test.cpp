@@ -88,6 +88,37 @@ TEST_F(PngFile, RgbImagesAndServerRowsWithPaddingGiveTheSamePicture) {
   }
 }
 
+// Large pictures are deflated in strips on several threads and joined into one stream: every row,
+// every strip's seam and the stream's checksum must come out as the picture went in.
+TEST_F(PngFile, PicturesOfManyRowsDecodeToTheirPixels) {
+  const struct { int width, height; } sizes[] = {{1, 1}, {7, 127}, {640, 257}, {1280, 1024}, {33, 2000}};
+  std::uint32_t noise = 12345;
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    std::vector<std::uint8_t> expected, server;
+    for (int y = 0; y < size.height; ++y) {
+      for (int x = 0; x < size.width; ++x) {
+        noise = noise * 1664525u + 1013904223u;
+        // Flat areas, gradients and noise, as a screen has them.
+        const bool flat = (y / 64) % 2 == 0 && x < size.width / 2;
+        const std::uint8_t r = flat ? 40 : static_cast<std::uint8_t>(x + y);
+        const std::uint8_t g = flat ? 40 : static_cast<std::uint8_t>(noise >> 24);
+        const std::uint8_t b = flat ? 200 : static_cast<std::uint8_t>(y);
+        expected.insert(expected.end(), {r, g, b});
+        server.insert(server.end(), {b, g, r, 0xff});
+      }
+    }
+    ASSERT_TRUE(write_png(
+        file(), PixelRows{size.width, size.height, static_cast<std::size_t>(size.width) * 4, true, server.data()}));
+    const Decoded from_server = decode(file());
+    EXPECT_EQ(from_server.width, size.width);
+    EXPECT_EQ(from_server.height, size.height);
+    EXPECT_TRUE(from_server.rgb == expected) << "the server's rows decode to other pixels";
+    ASSERT_TRUE(write_png(file(), RgbImage{size.width, size.height, expected}));
+    EXPECT_TRUE(decode(file()).rgb == expected) << "the RGB image decodes to other pixels";
+  }
+}
+
 TEST_F(PngFile, RowsThatCannotHoldThePictureAreRefusedAndNoFileIsLeft) {
   const std::array<std::uint8_t, 8> pixels{};
   const struct {
