@@ -81,9 +81,10 @@ class AppHandle {
   // Main thread only. Refused while a window with the same label exists.
   virtual Result<Window*> create_window(const WindowOptions& options) = 0;
 
-  // Main thread only. A window built ahead of its use: hidden, with its page loaded but held
-  // until the spare is adopted for a show. Until then no look-up finds it, no event reaches it
-  // and its page's calls are refused. Refused while the label has a spare already.
+  // Main thread only. A window built ahead of its use, once the pages rest from host calls (or when
+  // it is adopted first): hidden, with its page loaded but held until the spare is adopted for a
+  // show. Until then no look-up finds it, no event reaches it and its page's calls are refused.
+  // Refused while the label has a spare already.
   virtual Result<void> build_spare(const WindowOptions& options) = 0;
   virtual bool has_spare(std::string_view label) const = 0;
   // Main thread only. The label's spare becomes the window of its label, to be shown, and its

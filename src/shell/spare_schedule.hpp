@@ -1,8 +1,8 @@
 // When the spares asked for are built. A spare loads its page into the web process that every page
-// shares, so one built while a page is busy (a question on its way to the provider) holds that page
-// up: submit to request took 84-97 ms with the input card's spare built at its close, 46-60 ms with
-// it built afterwards. A spare asked for waits until the pages have made no host call for a moment,
-// and no longer than a second while they never rest (an answer streaming in).
+// shares, so one built while a page is busy holds that page up: the input card's next spare, built
+// as the card closed on a question, cost that question's way to its provider about a third more.
+// A spare asked for waits until the pages have made no host call for a moment, and no longer than a
+// second while they never rest (an answer streaming in).
 #pragma once
 
 #include <glib.h>
