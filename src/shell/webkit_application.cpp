@@ -368,13 +368,28 @@ void WebKitApplication::main_page_recovered() {
 
 void WebKitApplication::network_process_ended() {
   OVRA_MAIN_THREAD_ONLY(on_main_thread());
-  std::fputs("The pages' network process ended; the page calls under way have failed\n", stderr);
-  const std::string reason = "The network process ended before the host's answer reached the page";
-  const std::string script =
-      "window.__OVRA_INTERNALS__&&window.__OVRA_INTERNALS__.callsLost(" + Json(reason).dump() + ")";
+  std::fputs("The pages' network process ended; the page calls under way fail once the pages have a new one\n", stderr);
+}
+
+// Opening a channel is a use of the web process's network connection: before the web process has a
+// new network process it makes the web process connect again (a wake-up posted then may be lost), and
+// once it has one, it gives every page a channel whose wake-ups arrive.
+void WebKitApplication::reopen_page_job_channels() {
+  OVRA_MAIN_THREAD_ONLY(on_main_thread());
   for (const auto& views : {&windows_, &spares_}) {
     for (const auto& [label, window] : *views) reopen_page_job_channel(window->view());
   }
+}
+
+// Only now are the calls that the web process stopped all under way in the pages: a call a page makes
+// from here on reaches the host.
+void WebKitApplication::network_process_replaced() {
+  OVRA_MAIN_THREAD_ONLY(on_main_thread());
+  std::fputs("The pages have a new network process; the page calls under way have failed\n", stderr);
+  reopen_page_job_channels();
+  const std::string reason = "The network process ended before the host's answer reached the page";
+  const std::string script =
+      "window.__OVRA_INTERNALS__&&window.__OVRA_INTERNALS__.callsLost(" + Json(reason).dump() + ")";
   for (const auto& [label, window] : windows_) window->eval(script);
 }
 

@@ -74,7 +74,10 @@ class WebKitApplication final : public Application {
   void recover();
   void reload_main_page();
   void main_page_recovered();
+  // The pages' network process ended; the second call comes once their web process has a new one.
   void network_process_ended();
+  void reopen_page_job_channels();
+  void network_process_replaced();
 
   ShellContext context_;
   StateMap state_;
@@ -103,7 +106,9 @@ class WebKitApplication final : public Application {
   SpareSchedule spare_schedule_{[this] { build_waiting_spares(); }};
   ReloadBackoff reload_backoff_;
   guint reload_timer_ = 0;
-  NetworkProcessWatch network_watch_{[this] { network_process_ended(); }};
+  NetworkProcessWatch network_watch_{{.ended = [this] { network_process_ended(); },
+                                      .nudge = [this] { reopen_page_job_channels(); },
+                                      .replaced = [this] { network_process_replaced(); }}};
   int exit_code_ = 0;
 };
 

@@ -21,11 +21,12 @@ void let_hidden_pages_open_the_microphone(WebKitSettings* settings);
 void renew_transparent_frames_after_changes(WebKitUserContentManager* content, WebKitWebView* view, bool trace);
 
 // WebKitGTK 2.54 (Debian 13) loses every MessageChannel that a page opened before the network
-// process ended: such a channel delivers nothing more, without an error (2.50 of Debian 12 keeps
-// them working). React schedules its renders over one, so a page whose network process was killed
-// runs its scripts but never renders again. React takes setImmediate over its own channel when
-// there is one: the pages get one whose jobs wait in the page and whose channel the host opens
-// again once the network process has ended.
+// process ended: such a channel delivers nothing more, without an error. 2.50 (Debian 12) keeps
+// them working but loses a message posted around the end, until the web process has connected to
+// a new network process. React schedules its renders over one, so a page whose network process was
+// killed runs its scripts but may never render again. React takes setImmediate over its own channel
+// when there is one: the pages get one whose jobs wait in the page and whose channel the host opens
+// again once the web process has a new network process.
 void schedule_page_jobs_over_a_reopenable_channel(WebKitUserContentManager* content);
 void reopen_page_job_channel(WebKitWebView* view);
 

@@ -18,6 +18,7 @@ from fake_providers import FakeProviders  # noqa: E402
 WEB_PROCESS = "WebKitWebProces"  # the kernel keeps 15 characters of a command's name
 NETWORK_PROCESS = "WebKitNetworkPr"
 RELOADED = r"^The pages' web process crashed; loading the main window's page again$"
+NETWORK_REPLACED = r"^The pages have a new network process; the page calls under way have failed$"
 
 
 def children_named(pid, name):
@@ -103,7 +104,11 @@ class PageProcessesTest(OverlayCase):
             desktop.type("A long answer please")
             desktop.key("Return")
             app.wait_for_output(r'\[Popup\] Render state: .*t2 ', start=mark)
-            kill_the_only(app, NETWORK_PROCESS)
+            killed = kill_the_only(app, NETWORK_PROCESS)
+            # The pages hear of their lost calls only once their web process runs with a new network
+            # process: a call their error path makes sooner would be stopped by it unanswered.
+            app.wait_for_output(NETWORK_REPLACED, stream="stderr", start=mark)
+            self.assertTrue([pid for pid in children_named(app.pid, NETWORK_PROCESS) if pid != killed])
             ended = app.wait_for_output(r'\[Popup\] Render state: .*"isStreaming":false', start=mark)
             self.assertIn('"content":"t0 t1 t2 ❌ ', ended)
             fake.set_scenario("openai", "normal")

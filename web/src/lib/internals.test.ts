@@ -29,4 +29,29 @@ describe("calls the host can no longer answer", () => {
     ok.callsLost("nothing under way");
     await expect(ok.invoke("next")).resolves.toBe(42);
   });
+
+  // The host tells of lost calls once they are all under way, and an error path calls again at once
+  // (the answer pipeline hides the spinner and sends its error line): those calls are the host's to answer.
+  it("leave the calls made by the rejections' handlers to be answered", async () => {
+    const host = silentHost();
+    let answer = false;
+    const echo = (input: string) => new Response(JSON.stringify(input), { headers: { "Content-Type": "application/json" } });
+    const fetch = (input: string, init: RequestInit) => (answer ? Promise.resolve(echo(input)) : host.fetch(input, init));
+    const bridge = createInternals({ invokeKey: "k", label: "main" }, fetch);
+    const errorPath = (command: string) =>
+      bridge.invoke(command).then(
+        () => "answered",
+        (reason: unknown) => {
+          answer = true;
+          return Promise.all([reason, bridge.invoke("hide_loading_spinner"), bridge.invoke("plugin:event|emit")]);
+        },
+      );
+    const pending = [errorPath("plugin:http|fetch_read_body"), errorPath("plugin:event|emit")];
+    await Promise.resolve();
+    bridge.callsLost("lost");
+    const ipc = "ipc://localhost/";
+    for (const settled of await Promise.all(pending)) {
+      expect(settled).toEqual(["lost", `${ipc}hide_loading_spinner`, `${ipc}plugin%3Aevent%7Cemit`]);
+    }
+  });
 });
