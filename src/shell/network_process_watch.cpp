@@ -21,6 +21,9 @@ constexpr std::string_view network_process_name = "WebKitNetworkPr";
 // While the web process has no network process: how often the pages are nudged and the children
 // looked at. The web process hears of the end within a few milliseconds, longer under load.
 constexpr guint replacement_look_ms = 20;
+// A web process that never connects again (it has no page left to serve) is not waited for past
+// this: the calls under way are failed then, and the next page call looks for a network process.
+constexpr int most_replacement_looks = 500;
 
 // A process that has ended but is not yet reaped keeps its name: it is no replacement.
 bool is_running_network_process(pid_t pid) {
@@ -87,10 +90,11 @@ gboolean NetworkProcessWatch::on_end(int, GIOCondition, gpointer self) {
 gboolean NetworkProcessWatch::on_replacement_look(gpointer self) {
   auto* watch = static_cast<NetworkProcessWatch*>(self);
   const auto pid = find_network_process();
-  if (!pid || !watch->watch(*pid)) {
+  if ((!pid || !watch->watch(*pid)) && ++watch->replacement_looks_ < most_replacement_looks) {
     guard_callback("asking the pages for a new network process", [&] { watch->hooks_.nudge(); });
     return G_SOURCE_CONTINUE;
   }
+  watch->replacement_looks_ = 0;
   watch->replacement_.reset();
   guard_callback("handling the new network process", [&] { watch->hooks_.replaced(); });
   return G_SOURCE_REMOVE;

@@ -27,7 +27,8 @@ class NetworkProcessWatch {
     // Asks the pages to use their network connection: the web process connects to a new network
     // process on its first use after it has heard of the end; before that, a use changes nothing.
     std::function<void()> nudge;
-    // The pages' web process has heard of the end and connected to a new network process.
+    // The pages' web process has heard of the end and connected to a new network process (or has
+    // not within ten seconds, which the wait takes for the same).
     std::function<void()> replaced;
   };
 
@@ -48,7 +49,8 @@ class NetworkProcessWatch {
   UniqueFd process_fd_;
   platform::GSourcePtr source_;       // after the descriptor it watches: gone before it is closed
   platform::GSourcePtr replacement_;  // looks for the next network process while there is none
-  std::optional<gint64> looked_at_;   // monotonic microseconds
+  int replacement_looks_ = 0;
+  std::optional<gint64> looked_at_;  // monotonic microseconds
 };
 
 }  // namespace ovra::shell
