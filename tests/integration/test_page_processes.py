@@ -114,6 +114,8 @@ class PageProcessesTest(OverlayCase):
             fake.set_scenario("openai", "normal")
 
             popup = app.wait_for_window("^Ovra Response$")
+            # Escape goes to the focused window: sent before the popup has it, it would be lost.
+            wait_until(lambda: desktop.active_window() == popup, what="the popup to take the focus")
             desktop.key("Escape")
             desktop.wait_for_window_gone(popup)
             time.sleep(HOTKEY_REPEAT_GAP)
