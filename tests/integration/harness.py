@@ -27,6 +27,8 @@ from typing import NamedTuple
 
 DEFAULT_TIMEOUT = 30.0
 _POLL = 0.05
+# Tries at starting an X server before a desktop gives up (see Desktop._start_xvfb).
+XVFB_STARTS = 5
 
 # Variables of the caller's own session that must not leak into the private desktop.
 _SESSION_VARIABLES = (
@@ -245,9 +247,17 @@ class Desktop:
 
     def _start_xvfb(self):
         width, height = self.size
-        number = self._spawn_and_read(
-            lambda fd: ["Xvfb", "-displayfd", str(fd), "-screen", "0", f"{width}x{height}x24",
-                        "-nolisten", "tcp", "-noreset"], "xvfb")
+        # Two servers started at once may pick the same free display; the one that loses the race
+        # for its socket exits, and the next try picks another.
+        for attempt in range(XVFB_STARTS):
+            try:
+                number = self._spawn_and_read(
+                    lambda fd: ["Xvfb", "-displayfd", str(fd), "-screen", "0", f"{width}x{height}x24",
+                                "-nolisten", "tcp", "-noreset"], f"xvfb-{attempt}" if attempt else "xvfb")
+                break
+            except RuntimeError:
+                if attempt + 1 == XVFB_STARTS:
+                    raise
         self.display = self.env["DISPLAY"] = ":" + number
 
     def _start_session_bus(self):
