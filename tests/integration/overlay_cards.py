@@ -92,6 +92,9 @@ class OverlayCase(unittest.TestCase):
         Before that, the newly mapped window holds nothing, or a copy of what lay beneath it."""
         beneath = desktop.capture()
         card, mark = self.open_card(desktop, app)
+        # Its entry's frames, blended each over the last, stay until the view is renewed once its
+        # layout has settled; a loaded machine can put that off past three equal captures.
+        app.wait_for_output(r"^Frames renewed: Ovra Input$", stream="stderr", start=mark)
         geometry = desktop.window_geometry(card)
         nothing = Image(geometry.width, geometry.height, bytes(3 * geometry.width * geometry.height))
         return card, mark, settled(desktop, card, unlike=(nothing, cropped(beneath, geometry)))
