@@ -1,6 +1,6 @@
 // When the spares asked for are built. A spare loads its page into the web process that every page
 // shares, so one built while a page is busy holds that page up: the input card's next spare, built
-// as the card closed on a question, cost that question's way to its provider about a third more.
+// as the card closed on a question, held that question's way to its provider up by some 30 ms.
 // A spare asked for waits until the pages have made no host call for a moment, and no longer than a
 // second while they never rest (an answer streaming in).
 #pragma once
