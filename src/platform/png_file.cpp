@@ -90,6 +90,10 @@ void deflate_strip(const PixelRows& rows, Strip& strip) noexcept try {
   strip.ok = false;
 }
 
+void put_u32(Bytes& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
 // The zlib stream of the picture's filtered rows.
 bool deflate_rows(const PixelRows& rows, Bytes& out) {
   const unsigned threads = std::max(1u, std::min(most_strips, std::thread::hardware_concurrency()));
@@ -104,7 +108,11 @@ bool deflate_rows(const PixelRows& rows, Bytes& out) {
   {
     std::vector<std::jthread> helpers;
     for (std::size_t i = 1; i < strips.size(); ++i) {
-      helpers.emplace_back([&rows, &strip = strips[i]] { deflate_strip(rows, strip); });
+      try {
+        helpers.emplace_back([&rows, &strip = strips[i]] { deflate_strip(rows, strip); });
+      } catch (const std::system_error&) {
+        deflate_strip(rows, strips[i]);  // no thread to spare: this one does the strip
+      }
     }
     deflate_strip(rows, strips.front());
   }
@@ -115,12 +123,8 @@ bool deflate_rows(const PixelRows& rows, Bytes& out) {
     out.insert(out.end(), strip.deflated.begin(), strip.deflated.end());
     adler = adler32_combine(adler, strip.adler, static_cast<z_off_t>(strip.length));
   }
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(adler >> shift));
+  put_u32(out, static_cast<std::uint32_t>(adler));
   return true;
-}
-
-void put_u32(Bytes& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 bool write_chunk(std::FILE* file, const char (&type)[5], const std::uint8_t* data, std::size_t size) {
