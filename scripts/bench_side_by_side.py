@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Ovra beside two reference programs of our own, run interleaved in one desktop; figures only.
+"""Ovra beside reference programs of our own, run interleaved in one desktop; figures only.
 
     OVRA_BIN=<test build>/ovra OVRA_BENCH_TOOLS=<dir with the bench targets> \\
         scripts/bench_side_by_side.py [--starts 3] [--opens 20] [--burst 2000] [--paced 300]
@@ -7,7 +7,8 @@
 The references (tools/bench_reference): a resident GTK program that maps a label window on its
 hotkey, and a resident WebKitGTK program that maps a card window with a related web view on a
 2 KB page, shown once parsed; a second instance of it gives its card the input card's entry
-animation. Screen figures come from ovra_bench_probe: first paint is the first frame in which the
+animation, and a third also builds each card ahead of its hotkey (realized, page loaded, unmapped),
+as Ovra keeps its spares. Screen figures come from ovra_bench_probe: first paint is the first frame in which the
 window's area differs from the background, settled the frame from which on it stays within 0.5 %
 of its final look. Each figure is printed with its ratio to each WebKit reference.
 
@@ -45,8 +46,8 @@ START_QUIET_S = 2.5
 
 
 class Program:
-    def __init__(self, name, binary, args, hotkey, card, main, ready):
-        self.name, self.binary, self.args = name, binary, args
+    def __init__(self, name, binary, args, hotkey, card, main, ready, web_process=True):
+        self.name, self.binary, self.args, self.web_process = name, binary, args, web_process
         self.hotkey, self.card, self.main, self.ready = hotkey, card, main, ready
         self.app = None
         self.figures = {}
@@ -132,7 +133,7 @@ def memory(program, figure):
     program.add(figure, (host + others) / 1024)
 
 
-def open_and_close(desktop, tools, program):
+def open_and_close(desktop, tools, program, record=True):
     desktop.mouse_move(*POINTER)
     before = cpu_seconds(program.pids())
     result = probe(desktop, tools, "key", program.hotkey, *CARD_AREA)
@@ -140,6 +141,8 @@ def open_and_close(desktop, tools, program):
     wait_until(lambda: desktop.active_window() == card, timeout=10, what=f"{program.name}'s card focused")
     desktop.key("Escape")
     wait_until(lambda: not program.windows(program.card), timeout=10, what=f"{program.name}'s card gone")
+    if not record:
+        return
     program.add("CPU per card open and close (host + web)", (cpu_seconds(program.pids()) - before) * 1000)
     if result:
         trigger, first, settled = result
@@ -188,15 +191,18 @@ def ratio(value, reference):
     return f"{value / reference:.2f}x" if reference else "-"
 
 
-def report(programs):
-    ovra, webkit, animated, gtk = programs
+def report(ovra, references):
+    """One row per figure: each program's median, then Ovra's ratio to each reference; `references`
+    are (program, column heading) pairs."""
+    programs = [ovra, *(program for program, _ in references)]
     figures = []
     for program in programs:
         for figure in program.figures:
             if figure not in figures:
                 figures.append(figure)
-    print(f"{'figure (median)':<46} {'Ovra':>20} {'WebKit ref':>12} {'animated ref':>12} {'GTK ref':>10}  "
-          "Ovra/WebKit  Ovra/animated  Ovra/GTK")
+    headings = "".join(f" {heading:>12}" for _, heading in references)
+    against_headings = "".join(f"  {'Ovra/' + heading.removesuffix(' ref'):>14}" for _, heading in references)
+    print(f"{'figure (median)':<46} {'Ovra':>20}{headings}{against_headings}")
     for figure in figures:
         unit = "MB" if figure.startswith("memory") else "%" if figure.startswith("CPU idle") else "ms"
         digits = 1 if unit == "%" else 0
@@ -211,14 +217,18 @@ def report(programs):
             spread = f" (p95 {p95(values):.{digits}f})" if values and len(values) > 2 else ""
             return f"{value:.{digits}f} {unit}{spread}"
 
-        def against(reference):
+        o = cell(ovra)
+
+        def against(program):
+            reference = cell(program)
+            # The GTK program has no web process: only its screen figures compare.
+            if program.web_process is False and not figure.startswith("hotkey"):
+                return "-"
             return ratio(o, reference) if o is not None and reference else "-"
 
-        o, w, a, g = cell(ovra), cell(webkit), cell(animated), cell(gtk)
-        # The GTK program has no web process: only its screen figures compare.
-        against_gtk = against(g) if figure.startswith("hotkey") else "-"
-        print(f"{figure:<46} {shown(o, ovra.figures.get(figure)):>20} {shown(w):>12} {shown(a):>12} {shown(g):>10}  "
-              f"{against(w):>11}  {against(a):>13}  {against_gtk:>8}")
+        cells = "".join(f" {shown(cell(program)):>12}" for program, _ in references)
+        ratios = "".join(f"  {against(program):>14}" for program, _ in references)
+        print(f"{figure:<46} {shown(o, ovra.figures.get(figure)):>20}{cells}{ratios}")
 
 
 def answer_path(desktop, tools, fake, ovra, args):
@@ -254,9 +264,12 @@ def main():
                      "^Reference Card$", "^Reference Main$", "reference ready")
     animated = Program("animated WebKit reference", webkit.binary, ["m", "animated"], "ctrl+alt+m",
                        "^Reference Card$", "^Reference Main$", "reference ready")
+    ahead = Program("built-ahead WebKit reference", webkit.binary, ["n", "animated", "ahead"], "ctrl+alt+n",
+                    "^Reference Card$", "^Reference Main$", "reference ready")
     gtk = Program("GTK reference", os.path.join(tools, "ovra_bench_reference_gtk"), ["j"], "ctrl+alt+j",
-                  "^Reference Card$", None, "reference ready")
-    programs = [ovra, webkit, animated, gtk]
+                  "^Reference Card$", None, "reference ready", web_process=False)
+    references = [(webkit, "WebKit ref"), (animated, "animated ref"), (ahead, "ahead ref"), (gtk, "GTK ref")]
+    programs = [ovra, *(program for program, _ in references)]
 
     with FakeProviders(18790) as fake, Desktop(size=SCREEN, compositor=True) as desktop:
         write_config(desktop, "openai")
@@ -279,7 +292,7 @@ def main():
                     idle_cpu(program, "CPU idle, main shown (host + web)", args.idle)
                     hide_main(desktop, program)
                     idle_cpu(program, "CPU idle, main hidden (host + web)", args.idle)
-            for program in (ovra, webkit, animated):
+            for program in (ovra, webkit, animated, ahead):
                 if program.app is None:
                     program.start(desktop)
                     program.wait_ready()
@@ -289,6 +302,13 @@ def main():
             time.sleep(3)
             for program in programs:
                 memory(program, "memory PSS idle, main hidden, after start")
+            # Ovra's first card brings the spinner's and the popup's spares: its idle state from then on.
+            for program in programs:
+                open_and_close(desktop, tools, program, record=False)
+                time.sleep(0.6)
+            time.sleep(3)
+            for program in programs:
+                memory(program, "memory PSS idle, main hidden, after one card")
 
             for trial in range(args.opens):
                 for offset in range(len(programs)):
@@ -301,9 +321,9 @@ def main():
             for program in programs:
                 memory(program, "memory PSS idle, main hidden, after the cards")
                 idle, after = (program.figures[f"memory PSS idle, main hidden, after {when}"][-1]
-                               for when in ("start", "the cards"))
+                               for when in ("one card", "the cards"))
                 program.add(f"memory PSS growth over {args.opens} card cycles", after - idle)
-            report(programs)
+            report(ovra, references)
             if args.cards_only:
                 return
 

@@ -4,7 +4,9 @@
 // Its hotkey (Ctrl+Alt+<key>, default L) opens a card window with a fresh related view on a
 // 2 KB page beside the pointer; Escape closes and destroys the card. A second argument "animated"
 // gives the card the input card's entry (fade and scale, 0.12 s ease-out), so that first paint
-// and settled compare against a card that does the same work.
+// and settled compare against a card that does the same work. A third argument "ahead" builds each
+// card before its hotkey, as Ovra builds its spares: realized, its page loaded, unmapped; the hotkey
+// only places and maps it, and the next one is built once it is destroyed.
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
@@ -73,7 +75,7 @@ constexpr const char* parsed_script =
 
 class Reference {
  public:
-  explicit Reference(bool animated) : animated_(animated) {
+  Reference(bool animated, bool ahead) : animated_(animated), ahead_(ahead) {
     webkit_web_context_set_cache_model(webkit_web_context_get_default(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     auto content = ovra::shell::adopt(webkit_user_content_manager_new());
     WebKitUserScript* script = webkit_user_script_new(parsed_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -94,7 +96,15 @@ class Reference {
   }
 
   void open_card() {
+    if (!ahead_) return build_card();
+    if (!card_ || !card_parsed_ || gtk_widget_get_mapped(card_)) return;
+    show_card();
+  }
+
+ private:
+  void build_card() {
     if (card_) gtk_widget_destroy(card_);
+    card_parsed_ = false;
     card_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     g_object_add_weak_pointer(G_OBJECT(card_), reinterpret_cast<gpointer*>(&card_));
     gtk_window_set_title(GTK_WINDOW(card_), "Reference Card");
@@ -104,22 +114,37 @@ class Reference {
     GtkWidget* view = webkit_web_view_new_with_related_view(main_view_);
     gtk_container_add(GTK_CONTAINER(card_), view);
     gtk_widget_show(view);
+    if (ahead_) {
+      gtk_widget_realize(card_);
+      g_signal_connect_swapped(card_, "destroy", G_CALLBACK(+[](Reference* self) {
+                                 g_idle_add_once([](gpointer self) { static_cast<Reference*>(self)->build_card(); },
+                                                 self);
+                               }),
+                               this);
+    }
     webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), page("card", animated_).c_str(), "about:blank");
   }
 
- private:
+  void show_card() {
+    ovra::bench::move_beside_pointer(GTK_WINDOW(card_));
+    gtk_widget_show(card_);
+    gtk_window_present(GTK_WINDOW(card_));
+  }
+
   static void on_parsed(WebKitUserContentManager*, WebKitJavascriptResult* result, Reference* self) {
     const ovra::shell::GCharPtr role(jsc_value_to_string(webkit_javascript_result_get_js_value(result)));
     if (g_str_equal(role.get(), "main")) {
       gtk_widget_show(self->main_window_);
+      if (self->ahead_) self->build_card();
     } else if (self->card_) {
-      ovra::bench::move_beside_pointer(GTK_WINDOW(self->card_));
-      gtk_widget_show(self->card_);
-      gtk_window_present(GTK_WINDOW(self->card_));
+      self->card_parsed_ = true;
+      if (!self->ahead_) self->show_card();
     }
   }
 
   bool animated_;
+  bool ahead_;
+  bool card_parsed_ = false;
   GtkWidget* main_window_ = nullptr;
   WebKitWebView* main_view_ = nullptr;
   GtkWidget* card_ = nullptr;  // cleared by GTK when the card is destroyed
@@ -130,7 +155,7 @@ class Reference {
 int main(int argc, char** argv) {
   gdk_set_allowed_backends("x11");
   gtk_init(&argc, &argv);
-  Reference reference(argc > 2 && g_str_equal(argv[2], "animated"));
+  Reference reference(argc > 2 && g_str_equal(argv[2], "animated"), argc > 3 && g_str_equal(argv[3], "ahead"));
   ovra::bench::RootKeyGrab grab(argc > 1 ? argv[1] : "l", [&] { reference.open_card(); });
   std::puts("reference ready");
   std::fflush(stdout);
