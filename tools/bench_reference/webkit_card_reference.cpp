@@ -116,8 +116,9 @@ class Reference {
     gtk_widget_show(view);
     if (ahead_) {
       gtk_widget_realize(card_);
+      // The next card is built once this one is gone, out of its destroy signal.
       g_signal_connect_swapped(card_, "destroy", G_CALLBACK(+[](Reference* self) {
-                                 g_idle_add_once([](gpointer self) { static_cast<Reference*>(self)->build_card(); },
+                                 g_idle_add_once([](gpointer data) { static_cast<Reference*>(data)->build_card(); },
                                                  self);
                                }),
                                this);
