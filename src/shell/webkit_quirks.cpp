@@ -144,19 +144,6 @@ void reopen_page_job_channel(WebKitWebView* view) {
   webkit_web_view_evaluate_javascript(view, reopen_script.data(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-void draw_a_fresh_frame_when_mapped(WebKitWebView* view) {
-  if (!draws_into_blending_backing_store(webkit_web_view_get_settings(view))) return;
-  GtkWidget* widget = GTK_WIDGET(view);
-  GtkAllocation shorter;
-  gtk_widget_get_allocation(widget, &shorter);
-  if (shorter.height < 2) return;
-  shorter.height -= 1;
-  gtk_widget_size_allocate(widget, &shorter);
-  if (GtkWidget* window = gtk_widget_get_toplevel(widget); gtk_widget_is_toplevel(window)) {
-    gtk_widget_queue_allocate(window);
-  }
-}
-
 void renew_transparent_frames_after_changes(WebKitUserContentManager* content, WebKitWebView* view, bool trace) {
   if (!draws_into_blending_backing_store(webkit_web_view_get_settings(view))) return;
   if (trace) g_object_set_data(G_OBJECT(view), tracing_key, GINT_TO_POINTER(1));

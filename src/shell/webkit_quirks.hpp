@@ -20,12 +20,6 @@ void let_hidden_pages_open_the_microphone(WebKitSettings* settings);
 // With `trace`, each renewal is said on stderr as "Frames renewed: <page title>".
 void renew_transparent_frames_after_changes(WebKitUserContentManager* content, WebKitWebView* view, bool trace);
 
-// In that same drawing mode a window's first draw shows the backing store as it stands, and the one
-// of a spare was drawn before its page was revealed: the mapped card would show its hidden page first
-// and what it reveals only a frame later. A view one pixel short is given its size back as its window
-// maps, so that first draw waits for a frame of the page as it is then. Call before mapping.
-void draw_a_fresh_frame_when_mapped(WebKitWebView* view);
-
 // WebKitGTK 2.54 (Debian 13) loses every MessageChannel that a page opened before the network
 // process ended: such a channel delivers nothing more, without an error. 2.50 (Debian 12) keeps
 // them working but loses a message posted around the end, until the web process has connected to

@@ -341,7 +341,6 @@ void WebKitWindow::taken_for_show() {
   OVRA_MAIN_THREAD_ONLY(home_.is_current());
   if (!spare_ || std::exchange(shown_, true)) return;
   if (gtk_widget_get_visible(GTK_WIDGET(view_))) tell_page_shown();
-  draw_a_fresh_frame_when_mapped(view_);
 }
 
 void WebKitWindow::reveal_view() {
