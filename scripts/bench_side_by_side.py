@@ -8,9 +8,9 @@ The references (tools/bench_reference): a resident GTK program that maps a label
 hotkey, and a resident WebKitGTK program that maps a card window with a related web view on a
 2 KB page, shown once parsed; a second instance of it gives its card the input card's entry
 animation, and a third also builds each card ahead of its hotkey (realized, page loaded, unmapped),
-as Ovra keeps its spares. Screen figures come from ovra_bench_probe: first paint is the first frame in which the
-window's area differs from the background, settled the frame from which on it stays within 0.5 %
-of its final look. Each figure is printed with its ratio to each WebKit reference.
+as Ovra keeps its spares. Screen figures come from ovra_bench_probe: first paint is the first frame
+in which the window's area differs from the background, settled the frame from which on it stays
+within 0.5 % of its final look. Each figure is printed with its ratio to each reference.
 
 The answer path's figures (scripts/bench_answers.py) follow, each beside a reference of its own.
 
@@ -222,7 +222,7 @@ def report(ovra, references):
         def against(program):
             reference = cell(program)
             # The GTK program has no web process: only its screen figures compare.
-            if program.web_process is False and not figure.startswith("hotkey"):
+            if not program.web_process and not figure.startswith("hotkey"):
                 return "-"
             return ratio(o, reference) if o is not None and reference else "-"
 
