@@ -136,7 +136,7 @@ class Reference {
     const ovra::shell::GCharPtr role(jsc_value_to_string(webkit_javascript_result_get_js_value(result)));
     if (g_str_equal(role.get(), "main")) {
       gtk_widget_show(self->main_window_);
-      if (self->ahead_) self->build_card();
+      if (self->ahead_ && !self->card_) self->build_card();
     } else if (self->card_) {
       self->card_parsed_ = true;
       if (!self->ahead_) self->show_card();
