@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <optional>
+#include <utility>
 
 #include "base/callback_guard.hpp"
 #include "overlay/escape_hold.hpp"
@@ -16,18 +17,18 @@ constexpr int focus_radius = 10;
 
 class FollowLoop {
  public:
-  FollowLoop(shell::AppHandle& app, const OverlayKind& kind, unsigned long xid, OverlayState::Generation generation,
+  FollowLoop(shell::AppHandle& app, const OverlayKind& kind, Opening opening, OverlayState::Generation generation,
              FocusBusy focus_busy, platform::PointerPosition placed)
       : app_(app),
         kind_(kind),
-        xid_(xid),
+        opening_(std::move(opening)),
         generation_(generation),
         focus_busy_(std::move(focus_busy)),
         placed_(placed) {}
 
   // False once the window is gone.
   bool tick() {
-    shell::Window* window = same_window(app_, kind_.label, xid_);
+    shell::Window* window = opening_.window(app_);
     if (!window) {
       if (kind_.holds_escape) drop_escape_if_current(app_, generation_);
       return false;
@@ -62,12 +63,12 @@ class FollowLoop {
 
   void refocus() {
     *focus_busy_ = true;
-    bring_forward_and_focus(app_, kind_.label, xid_, [busy = focus_busy_] { *busy = false; });
+    bring_forward_and_focus(app_, opening_, [busy = focus_busy_] { *busy = false; });
   }
 
   shell::AppHandle& app_;
   const OverlayKind& kind_;
-  unsigned long xid_;
+  Opening opening_;
   OverlayState::Generation generation_;
   FocusBusy focus_busy_;
   std::optional<platform::PointerReader> pointer_;
@@ -86,9 +87,9 @@ void free_loop(gpointer data) { std::unique_ptr<FollowLoop>(static_cast<FollowLo
 
 }  // namespace
 
-void start_follow_loop(shell::AppHandle& app, const OverlayKind& kind, unsigned long xid,
+void start_follow_loop(shell::AppHandle& app, const OverlayKind& kind, Opening opening,
                        OverlayState::Generation generation, FocusBusy focus_busy, platform::PointerPosition placed) {
-  auto loop = std::make_unique<FollowLoop>(app, kind, xid, generation, std::move(focus_busy), placed);
+  auto loop = std::make_unique<FollowLoop>(app, kind, std::move(opening), generation, std::move(focus_busy), placed);
   g_timeout_add_full(G_PRIORITY_DEFAULT, tick_ms, &on_tick, loop.release(), &free_loop);
 }
 

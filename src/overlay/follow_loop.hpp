@@ -18,7 +18,7 @@ using FocusBusy = std::shared_ptr<bool>;
 // Main thread. A main-loop timer of 16 ms that ends at the first tick that finds the window gone;
 // no timer runs while no overlay exists. `placed` is where the show put the window: the loop moves
 // it only once the pointer asks for another place, not again while the window manager maps it.
-void start_follow_loop(shell::AppHandle& app, const OverlayKind& kind, unsigned long xid,
+void start_follow_loop(shell::AppHandle& app, const OverlayKind& kind, Opening opening,
                        OverlayState::Generation generation, FocusBusy focus_busy, platform::PointerPosition placed);
 
 // Whether the pointer has moved more than 10 pixels from where the focus was last checked.

@@ -1,5 +1,7 @@
 #include "overlay/overlay_window.hpp"
 
+#include <utility>
+
 namespace ovra::overlay {
 
 shell::WindowOptions overlay_options(const OverlayKind& kind) {
@@ -19,6 +21,7 @@ shell::WindowOptions overlay_options(const OverlayKind& kind) {
   options.shadow = false;
   options.focus = kind.takes_focus;
   options.click_through = !kind.takes_focus;
+  options.reused = true;
   return options;
 }
 
@@ -35,9 +38,16 @@ platform::PointerPosition overlay_place(const OverlayKind& kind, platform::Point
   return {holder->x + (holder->width - kind.width) / 2, holder->y + (holder->height - kind.height) / 2, false};
 }
 
-shell::Window* same_window(shell::AppHandle& app, std::string_view label, unsigned long xid) {
-  shell::Window* window = app.window(label);
-  return window && window->native_id() == xid ? window : nullptr;
+Opening::Opening(shell::Window& window, std::string_view label) : label_(label), xid_(window.native_id()) {
+  auto open = std::make_shared<bool>(true);
+  window.when_destroyed([open] { *open = false; });
+  open_ = std::move(open);
+}
+
+shell::Window* Opening::window(shell::AppHandle& app) const {
+  if (!*open_) return nullptr;
+  shell::Window* window = app.window(label_);
+  return window && window->native_id() == xid_ ? window : nullptr;
 }
 
 }  // namespace ovra::overlay

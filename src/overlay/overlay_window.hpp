@@ -1,7 +1,9 @@
 // The four overlay windows: their labels, pages, sizes and how each is brought forward.
 #pragma once
 
+#include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/x11_pointer.hpp"
@@ -19,7 +21,7 @@ struct OverlayKind {
   bool takes_focus;                // foreground and focus hook after the build, refocus while following
   int close_polls;                 // 25 ms polls for an old window before the build; 0: no look
   std::string_view build_failure;  // the line printed when the build fails
-  bool opened_by_hotkey;           // always keeps a spare; its successor is built once it is gone
+  bool opened_by_hotkey;           // always keeps a spare: itself once closed, or one built then
   bool holds_escape;               // Escape is registered while its show's card is being built or open
   bool forces_close;               // an old window that outlasts the polls is closed again, never stood beside
   std::string_view shown_event;    // announced before each build (also one that fails); empty: none
@@ -92,8 +94,20 @@ platform::PointerPosition overlay_place(const OverlayKind& kind, platform::Point
 // The settings of an overlay window, built hidden; it is placed beside the pointer when shown.
 shell::WindowOptions overlay_options(const OverlayKind& kind);
 
-// Main thread. The window under the label when it is still the one with the X11 id `xid`:
-// a later window of the same label is somebody else's.
-shell::Window* same_window(shell::AppHandle& app, std::string_view label, unsigned long xid);
+// One opening of an overlay's window, for the tasks that follow it (focus tries, the follow loop).
+// A window kept for a later show keeps its X11 id, so the id alone does not tell this opening
+// from the next. Main thread.
+class Opening {
+ public:
+  Opening(shell::Window& window, std::string_view label);
+  unsigned long xid() const { return xid_; }
+  // The window while this opening lasts; null once it is closed.
+  shell::Window* window(shell::AppHandle& app) const;
+
+ private:
+  std::string label_;
+  unsigned long xid_;
+  std::shared_ptr<const bool> open_;
+};
 
 }  // namespace ovra::overlay

@@ -54,7 +54,8 @@ Result<shell::Window*> take_spare(shell::AppHandle& app, const OverlayKind& kind
   shell::Window* window = app.adopt_spare(label);
   if (!window) return fail("the spare window of `" + label + "` could not be taken");
   if (kind.opened_by_hotkey) {
-    // Out of the destroy signal first: a new window is not built while another is being torn down.
+    // A kept card is its own successor by then. Out of the close first: a new window is not built
+    // while another is being torn down.
     window->when_destroyed([&app, &kind] { app.run_on_main([&app, &kind] { keep_spare(app, kind); }); });
     keep_spares_for_question(app, *window);
   }

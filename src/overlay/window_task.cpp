@@ -78,11 +78,11 @@ void end_without_window(const Show& show) {
   if (show.kind.holds_escape) drop_escape_if_current(show.app, show.generation);
 }
 
-void focus_once_shown(const ShowPtr& show, shell::Window& window, const FocusBusy& focus_busy) {
+void focus_once_shown(const ShowPtr& show, shell::Window& window, const Opening& opening, const FocusBusy& focus_busy) {
   auto asked = std::make_shared<bool>(false);
-  auto focus = [show, xid = window.native_id(), focus_busy, asked] {
+  auto focus = [show, opening, focus_busy, asked] {
     if (std::exchange(*asked, true)) return;
-    bring_forward_and_focus(show->app, show->kind.label, xid, [focus_busy] { *focus_busy = false; });
+    bring_forward_and_focus(show->app, opening, [focus_busy] { *focus_busy = false; });
   };
   window.when_mapped(focus);
   after(before_foreground, focus);
@@ -119,8 +119,9 @@ void build(const ShowPtr& show) {
   (*window)->show();
   // The window task holds the loop's focus checks until its own focus step is done.
   auto focus_busy = std::make_shared<bool>(kind.takes_focus);
-  start_follow_loop(app, kind, (*window)->native_id(), show->generation, focus_busy, place);
-  if (kind.takes_focus) focus_once_shown(show, **window, focus_busy);
+  const Opening opening(**window, kind.label);
+  start_follow_loop(app, kind, opening, show->generation, focus_busy, place);
+  if (kind.takes_focus) focus_once_shown(show, **window, opening, focus_busy);
 }
 
 }  // namespace

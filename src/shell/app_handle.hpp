@@ -32,6 +32,10 @@ struct WindowOptions {
   bool focus = true;           // take the keyboard focus when shown
   bool click_through = false;  // pointer input passes through to the windows below
   bool visible = true;
+  // A spare that, once closed, is hidden and becomes its label's spare again, its page told to
+  // start over, unless the label has a spare already: a card opened all day costs the shared web
+  // process no new page per opening.
+  bool reused = false;
 };
 
 // A window built by the shell, addressed by its label. Main thread only.
@@ -44,7 +48,7 @@ class Window {
   virtual void focus() = 0;  // present and take the keyboard focus
   virtual void unminimize() = 0;
   virtual void minimize() = 0;
-  virtual void close() = 0;             // destroys the window; the label becomes free
+  virtual void close() = 0;             // destroys the window, or keeps it as a spare; the label becomes free
   virtual void move(int x, int y) = 0;  // physical screen pixels, top-left corner
   // Before show: the desktop's token of the user action that opens the window, so that the
   // desktop hands it the focus (X11 _NET_STARTUP_ID).
@@ -59,7 +63,7 @@ class Window {
   virtual void when_mapped(std::function<void()> job) = 0;
   // Runs once the window's page first calls the host, its scripts running; at once when it has.
   virtual void when_page_calls(std::function<void()> job) = 0;
-  // Runs as the window is destroyed, while its label is still taken.
+  // Runs as the window is closed (destroyed, or kept as a spare), while its label is still taken.
   virtual void when_destroyed(std::function<void()> job) = 0;
 };
 

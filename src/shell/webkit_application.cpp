@@ -268,6 +268,7 @@ std::unique_ptr<WebKitWindow> WebKitApplication::make_window(const WindowOptions
   setup.trace_frame_renewals = context_.trace_frame_renewals;
   WebKitWindow::Hooks hooks;
   hooks.closed = [this](WebKitWindow& window) { set_aside(window); };
+  hooks.kept = [this](WebKitWindow& window) { return keep_as_spare(window); };
   hooks.destroyed = [this](WebKitWindow& window) { forget(window); };
   // A spare's listeners are none of the label's: only the window under the label drops them.
   hooks.page_committed = [this](WebKitWindow& window) {
@@ -289,6 +290,18 @@ void WebKitApplication::set_aside(WebKitWindow& window) {
     closing_.push_back(std::move(registry->extract(it).mapped()));
     return;
   }
+}
+
+bool WebKitApplication::keep_as_spare(WebKitWindow& window) {
+  OVRA_MAIN_THREAD_ONLY(on_main_thread());
+  if (recovering_ || spares_.contains(window.label())) return false;
+  auto it = windows_.find(window.label());
+  if (it == windows_.end() || it->second.get() != &window) return false;
+  events_.forget_window(window.label());
+  // It is the spare asked for, if one was.
+  deferred_spares_.erase(window.label());
+  spares_.insert(windows_.extract(it));
+  return true;
 }
 
 void WebKitApplication::forget(WebKitWindow& window) {

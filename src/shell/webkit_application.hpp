@@ -65,6 +65,9 @@ class WebKitApplication final : public Application {
   void build_waiting_spares();
   // Takes a closed window out of its registry; it is kept until its GTK window is gone.
   void set_aside(WebKitWindow& window);
+  // A closed reused window becomes its label's spare, unless the label has one or the pages are
+  // being reloaded.
+  bool keep_as_spare(WebKitWindow& window);
   void forget(WebKitWindow& window);
   std::string bootstrap_script(const std::string& label, bool spare) const;
   WebKitWindow* main_window() const;

@@ -36,6 +36,8 @@ constexpr guint teardown_limit_seconds = 10;
 
 // Settles the promise that a spare's page waits on before it renders anything.
 constexpr std::string_view shown_script = "window.__OVRA_INTERNALS__&&window.__OVRA_INTERNALS__.shown()";
+// A kept window's page drops what it showed and waits, hidden, to be shown again.
+constexpr std::string_view start_over_script = "window.__OVRA_INTERNALS__&&window.__OVRA_INTERNALS__.startOver()";
 
 void make_transparent(GtkWidget* window, WebKitWebView* view) {
   GdkScreen* screen = gtk_widget_get_screen(window);
@@ -43,6 +45,18 @@ void make_transparent(GtkWidget* window, WebKitWebView* view) {
   gtk_widget_set_app_paintable(window, TRUE);
   GdkRGBA clear{0, 0, 0, 0};
   webkit_web_view_set_background_color(view, &clear);
+}
+
+// A hidden view keeps the last frame its page painted, and draws it at its next map until the page
+// paints again: a kept card would show the closed one, typed text and all, for a frame. Allocated
+// one pixel short until its next show, the view is then resized, and WebKit draws only from the new
+// backing store that a size change makes.
+void forget_last_frame(GtkWidget* view) {
+  GtkAllocation shorter;
+  gtk_widget_get_allocation(view, &shorter);
+  if (shorter.height < 2) return;
+  shorter.height -= 1;
+  gtk_widget_size_allocate(view, &shorter);
 }
 
 // An empty input shape: the X server hands every click to whatever lies below.
@@ -125,6 +139,10 @@ WebKitWindow::WebKitWindow(const WindowOptions& options, const WebViewSetup& set
   signals_.push_back(SignalConnection::connect<&on_load_changed>(view_, "load-changed", this));
   signals_.push_back(SignalConnection::connect<&on_web_process_terminated>(view_, "web-process-terminated", this));
   signals_.push_back(SignalConnection::connect<&on_map_event>(window_, "map-event", this));
+  if (options.reused) {
+    signals_.push_back(SignalConnection::connect<&on_key_press>(view_, "key-press-event", this));
+    signals_.push_back(SignalConnection::connect<&on_key_release>(view_, "key-release-event", this));
+  }
   // A spare's X window exists from now on, so showing it later only maps it.
   if (spare_) gtk_widget_realize(window_);
 
@@ -167,8 +185,12 @@ void WebKitWindow::minimize() {
 }
 void WebKitWindow::close() {
   OVRA_MAIN_THREAD_ONLY(home_.is_current());
-  if (destroyed_ || std::exchange(closing_, true)) return;
+  if (destroyed_ || closing_) return;
   gtk_widget_hide(window_);
+  // As the window's users see it, it is closed either way.
+  run_jobs(std::exchange(destroyed_jobs_, {}), label_);
+  if (options_.reused && spare_ && shown_ && !page_ended_ && hooks_.kept && hooks_.kept(*this)) return start_over();
+  closing_ = true;
   announce_closed();
   if (page_ended_) return tear_down_soon();
   // A view destroyed while its page still runs can take the shared web process down with it
@@ -337,9 +359,21 @@ gboolean WebKitWindow::on_map_event(GtkWidget*, GdkEvent*, WebKitWindow* window)
   return FALSE;
 }
 
+gboolean WebKitWindow::on_key_press(WebKitWebView*, GdkEventKey* press, WebKitWindow* window) {
+  window->held_keys_.pressed(*press);
+  return FALSE;
+}
+
+gboolean WebKitWindow::on_key_release(WebKitWebView*, GdkEventKey* release, WebKitWindow* window) {
+  window->held_keys_.released(*release);
+  return FALSE;
+}
+
 void WebKitWindow::taken_for_show() {
   OVRA_MAIN_THREAD_ONLY(home_.is_current());
   if (!spare_ || std::exchange(shown_, true)) return;
+  // Its full size back, if it was kept from an earlier show.
+  gtk_widget_queue_resize(GTK_WIDGET(view_));
   if (gtk_widget_get_visible(GTK_WIDGET(view_))) tell_page_shown();
 }
 
@@ -350,6 +384,15 @@ void WebKitWindow::reveal_view() {
   gtk_widget_show(view);
   gtk_widget_grab_focus(view);
   if (spare_ && shown_) tell_page_shown();
+}
+
+void WebKitWindow::start_over() {
+  held_keys_.release_all(GTK_WIDGET(view_));
+  forget_last_frame(GTK_WIDGET(view_));
+  shown_ = false;
+  mapped_jobs_.clear();
+  close_request_ = nullptr;
+  eval(std::string(start_over_script));
 }
 
 void WebKitWindow::tell_page_shown() { eval(std::string(shown_script)); }

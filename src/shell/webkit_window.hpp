@@ -10,6 +10,7 @@
 
 #include "shell/app_handle.hpp"
 #include "shell/gobject_ptr.hpp"
+#include "shell/held_keys.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/signal_connection.hpp"
 
@@ -33,6 +34,9 @@ class WebKitWindow final : public Window {
     // The window is closed for the application (hidden, its label free); its GTK window may still
     // stand while its page is let go.
     std::function<void(WebKitWindow& window)> closed;
+    // A reused window is closed: true when it has been made its label's spare again, its page to
+    // start over.
+    std::function<bool(WebKitWindow& window)> kept;
     // The GTK window is gone: the object may be freed.
     std::function<void(WebKitWindow& window)> destroyed;
     std::function<void(WebKitWindow& window)> page_committed;
@@ -84,10 +88,14 @@ class WebKitWindow final : public Window {
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, WebKitWindow* self);
   static void on_page_parsed(WebKitUserContentManager*, WebKitJavascriptResult*, WebKitWindow* self);
   static gboolean on_map_event(GtkWidget*, GdkEvent*, WebKitWindow* self);
+  static gboolean on_key_press(WebKitWebView*, GdkEventKey* press, WebKitWindow* self);
+  static gboolean on_key_release(WebKitWebView*, GdkEventKey* release, WebKitWindow* self);
   static gboolean on_teardown_due(gpointer self);
   void reveal_view();
   void tell_page_shown();
   void announce_closed();
+  // A reused window kept as its label's spare: hidden already, it is readied for its next show.
+  void start_over();
   void tear_down_soon();
 
   std::string label_;
@@ -108,6 +116,7 @@ class WebKitWindow final : public Window {
   guint teardown_source_ = 0;     // destroys a closing window: its guard, or the turn after its page is let go
   bool spare_ = false;
   bool shown_ = false;                     // a spare taken for a show; its page hears of it once it is parsed
+  HeldKeys held_keys_;                     // in a reused window's view
   HomeThread home_;                        // the main thread, which builds every window
   std::vector<SignalConnection> signals_;  // last: undone first
 };

@@ -1,5 +1,5 @@
-"""Overlay cards of the real executable: fresh at every open although built ahead of the hotkey,
-and a transparent popup that keeps no earlier frame."""
+"""Overlay cards of the real executable: fresh at every open although built ahead of the hotkey and
+kept, hidden, from one open to the next, and a transparent popup that keeps no earlier frame."""
 
 import os
 import sys
@@ -28,8 +28,7 @@ class OverlayCardsTest(OverlayCase):
             self.assertGreater(differing_share(fresh, used), 3 * SAME_LOOK, "the card did not change")
             self.close_card(desktop, card)
 
-            again, _, look = self.open_drawn_card(desktop, app)
-            self.assertNotEqual(again, card)
+            _, _, look = self.open_drawn_card(desktop, app)
             self.assertLessEqual(differing_share(fresh, look), SAME_LOOK, "the card kept something of the previous one")
 
     # The light card is 90 % opaque. Frames blended each over the last left the footer it had before

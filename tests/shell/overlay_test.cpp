@@ -94,13 +94,12 @@ TEST(OverlayWindows, OpenBesideThePointerFollowItAndTakeTheFocusExceptTheSpinner
   });
 }
 
-// Opens `overlay` and returns its window once viewable: never the window of an earlier show.
-unsigned long open_taken_spare(Scenario& s, const Overlay& overlay, unsigned long earlier) {
+// Opens `overlay` and returns its window once viewable.
+unsigned long open_taken_spare(Scenario& s, const Overlay& overlay) {
   const std::string label(overlay.kind.label);
   s.call(overlay.show);
   unsigned long xid = 0;
   EXPECT_TRUE(eventually([&] { return (xid = s.xid(label)) && s.geometry(xid).viewable; }));
-  EXPECT_NE(xid, earlier);
   return xid;
 }
 
@@ -109,7 +108,7 @@ void close_shown(Scenario& s, const Overlay& overlay) {
   EXPECT_TRUE(eventually([&] { return !s.exists(std::string(overlay.kind.label)); }));
 }
 
-TEST(OverlayWindows, HotkeyCardsShowASpareBuiltAheadAndTheNextIsBuiltOnceItHasGone) {
+TEST(OverlayWindows, HotkeyCardsShowASpareBuiltAheadWhichIsKeptAsTheNextOnceClosed) {
   WindowManager window_manager;
   run_overlay_scenario([](Scenario& s) {
     for (const Overlay& overlay : {overlays[0], overlays[2]}) {
@@ -117,18 +116,22 @@ TEST(OverlayWindows, HotkeyCardsShowASpareBuiltAheadAndTheNextIsBuiltOnceItHasGo
       SCOPED_TRACE(label);
       ASSERT_TRUE(eventually([&] { return s.has_spare(label); }));
       EXPECT_FALSE(s.exists(label));  // a spare answers no look-up of its label
-      unsigned long shown = 0;
-      for (int open = 0; open < 2; ++open) {
-        shown = open_taken_spare(s, overlay, shown);
-        EXPECT_FALSE(s.has_spare(label));  // the next waits until this one has gone
+      const unsigned long first = open_taken_spare(s, overlay);
+      for (int open = 0; open < 3; ++open) {
+        SCOPED_TRACE(open);
+        if (open > 0) {
+          EXPECT_EQ(open_taken_spare(s, overlay), first);
+        }
+        EXPECT_FALSE(s.has_spare(label));  // none beside the shown one
         close_shown(s, overlay);
-        EXPECT_TRUE(eventually([&] { return s.has_spare(label); }));
+        EXPECT_TRUE(s.has_spare(label));
+        EXPECT_FALSE(s.geometry(first).viewable);
       }
     }
   });
 }
 
-TEST(OverlayWindows, SpinnerAndPopupSparesAreBuiltOnceAHotkeyCardIsShownAndNotReplacedAfterUse) {
+TEST(OverlayWindows, SpinnerAndPopupSparesAreBuiltOnceAHotkeyCardIsShownAndKeptAfterUse) {
   WindowManager window_manager;
   run_overlay_scenario([](Scenario& s) {
     const Overlay question_windows[] = {overlays[1], overlays[3]};
@@ -136,14 +139,14 @@ TEST(OverlayWindows, SpinnerAndPopupSparesAreBuiltOnceAHotkeyCardIsShownAndNotRe
     for (const Overlay& overlay : question_windows) EXPECT_FALSE(s.has_spare(std::string(overlay.kind.label)));
     for (const Overlay& card : {overlays[0], overlays[2]}) {
       SCOPED_TRACE(std::string(card.kind.label));
-      open_taken_spare(s, card, 0);
+      open_taken_spare(s, card);
       for (const Overlay& overlay : question_windows) {
         const std::string label(overlay.kind.label);
         SCOPED_TRACE(label);
         EXPECT_TRUE(eventually([&] { return s.has_spare(label); }));
-        open_taken_spare(s, overlay, 0);
+        open_taken_spare(s, overlay);
         close_shown(s, overlay);
-        EXPECT_FALSE(s.has_spare(label));
+        EXPECT_TRUE(s.has_spare(label));
       }
       close_shown(s, card);
     }

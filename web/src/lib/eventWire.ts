@@ -25,8 +25,7 @@ export async function listenEvent<T = unknown>(event: string, handler: EventCall
     throw error;
   }
   return () => {
-    bridge.unregisterHandler(handlerId);
-    invoke("plugin:event|unlisten", { event, eventId }).catch(() => {});
+    if (bridge.unregisterHandler(handlerId)) invoke("plugin:event|unlisten", { event, eventId }).catch(() => {});
   };
 }
 

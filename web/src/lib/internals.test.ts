@@ -55,3 +55,34 @@ describe("calls the host can no longer answer", () => {
     }
   });
 });
+
+describe("a page kept for a later show", () => {
+  it("waits for its next show and drops the handlers the host forgot", async () => {
+    const bridge = createInternals({ invokeKey: "k", label: "input-textarea", spare: true }, silentHost().fetch);
+    const heard: string[] = [];
+    const old = bridge.registerHandler((event) => heard.push(event));
+    bridge.shown();
+    await bridge.whenShown();
+    let startedOver = 0;
+    bridge.onStartOver(() => (startedOver += 1));
+
+    bridge.startOver();
+    expect(startedOver).toBe(1);
+    bridge.dispatch({ event: "ask-hotkey-triggered", payload: null, handlers: [old] });
+    expect(heard).toEqual([]);
+    // Its unlisten finds nothing left to tell the host.
+    expect(bridge.unregisterHandler(old)).toBe(false);
+
+    let shownAgain = false;
+    void bridge.whenShown().then(() => (shownAgain = true));
+    await Promise.resolve();
+    expect(shownAgain).toBe(false);
+    bridge.shown();
+    await Promise.resolve();
+    expect(shownAgain).toBe(true);
+
+    const next = bridge.registerHandler((event) => heard.push(event));
+    bridge.dispatch({ event: "ask-hotkey-triggered", payload: null, handlers: [next] });
+    expect(heard).toEqual(["ask-hotkey-triggered"]);
+  });
+});

@@ -20,12 +20,23 @@ export interface Internals {
   readonly label: string;
   invoke<T = unknown>(command: string, args?: unknown): Promise<T>;
   registerHandler(handler: RawHandler): number;
-  unregisterHandler(id: number): void;
+  /** False when the handler was gone already: dropped by a start over, with its host listener. */
+  unregisterHandler(id: number): boolean;
   dispatch(message: EventMessage): void;
-  /** Settles once the window is taken for a show: at once for a window that was not built ahead. */
+  /**
+   * Settles once the window is taken for a show: at once for a window that was not built ahead.
+   * After a start over, for the next show.
+   */
   whenShown(): Promise<void>;
   /** The host's call when a spare's window is taken for a show, just before it is mapped. */
   shown(): void;
+  /**
+   * The host's call when the window is closed and kept, hidden, for a later show: the page drops
+   * what it showed and waits for `shown` again. Its listeners are gone on the host's side.
+   */
+  startOver(): void;
+  /** Runs `listener` on each start over, once the next show is awaited; returns its removal. */
+  onStartOver(listener: () => void): () => void;
   /** The host's call when the calls under way can no longer be answered: each rejects with `reason`. */
   callsLost(reason: string): void;
 }
@@ -62,7 +73,9 @@ export function createInternals(boot: Boot, fetchImpl: Fetch = (input, init) => 
   const handlers = new Map<number, RawHandler>();
   let nextHandler = 1;
   let markShown = () => {};
-  const shownOnce = boot.spare ? new Promise<void>((resolve) => (markShown = resolve)) : Promise.resolve();
+  const awaitShow = () => new Promise<void>((resolve) => (markShown = resolve));
+  let nextShow = boot.spare ? awaitShow() : Promise.resolve();
+  const startOverListeners = new Set<() => void>();
   const underWay = new Set<AbortController>();
 
   return {
@@ -96,8 +109,8 @@ export function createInternals(boot: Boot, fetchImpl: Fetch = (input, init) => 
       return id;
     },
 
-    unregisterHandler(id: number): void {
-      handlers.delete(id);
+    unregisterHandler(id: number): boolean {
+      return handlers.delete(id);
     },
 
     dispatch(message: EventMessage): void {
@@ -112,10 +125,29 @@ export function createInternals(boot: Boot, fetchImpl: Fetch = (input, init) => 
       }
     },
 
-    whenShown: () => shownOnce,
+    whenShown: () => nextShow,
 
     shown(): void {
       markShown();
+    },
+
+    startOver(): void {
+      // The host dropped this window's listeners; their page ends must not outlive it. Calls under
+      // way still get their answers, which the old tree no longer hears.
+      handlers.clear();
+      nextShow = awaitShow();
+      for (const listener of startOverListeners) {
+        try {
+          listener();
+        } catch (error) {
+          console.error("[internals] start over failed:", error);
+        }
+      }
+    },
+
+    onStartOver(listener: () => void): () => void {
+      startOverListeners.add(listener);
+      return () => startOverListeners.delete(listener);
     },
 
     callsLost(reason: string): void {

@@ -13,16 +13,29 @@ function builtAhead(): boolean {
   return window.__OVRA_BOOT__?.spare === true;
 }
 
+// Each show of a page built ahead: `show` once its window is taken for a show, and `startOver`
+// once it is closed and kept for the next one, after which the next show is awaited.
+function eachShow(show: () => void, startOver: () => void): void {
+  const bridge = internals();
+  const awaitShow = () => void bridge.whenShown().then(show);
+  bridge.onStartOver(() => {
+    startOver();
+    awaitShow();
+  });
+  awaitShow();
+}
+
 /**
  * Renders a page's root component into the shell's root element. A page built ahead of its use
  * renders once its window is shown, so every open starts from a fresh state: what it reads at
  * start (theme, reply context, pending error) is read then, and its timers and focus start then.
+ * Kept for a later show, it renders nothing until then.
  */
 export function mountPage(rootId: string, page: ReactNode): Root {
   const root = createRoot(rootElement(rootId));
-  const render = () => root.render(<StrictMode>{page}</StrictMode>);
-  if (builtAhead()) void internals().whenShown().then(render);
-  else render();
+  const render = (shown: boolean) => root.render(<StrictMode>{shown ? page : null}</StrictMode>);
+  if (!builtAhead()) render(true);
+  else eachShow(() => render(true), () => flushSync(() => render(false)));
   return root;
 }
 
@@ -31,7 +44,8 @@ export function mountPage(rootId: string, page: ReactNode): Root {
  * rendered hidden at once from `ahead`, so the show only hands it the fresh reads and reveals it.
  * Hidden, it runs no effect: its listeners, calls, timers and focus start when it is revealed.
  * The reveal is committed at once: a scheduled one would wait behind the work the web process
- * does for the window just mapped, and miss its first frames.
+ * does for the window just mapped, and miss its first frames. Kept for a later show, it is
+ * rendered hidden again as a new tree, from `ahead`.
  */
 export function mountPreparedPage<Start>(
   rootId: string,
@@ -40,10 +54,13 @@ export function mountPreparedPage<Start>(
   page: (start: Start) => ReactNode,
 ): Root {
   const root = createRoot(rootElement(rootId));
+  let opening = 0;
   const render = (mode: 'hidden' | 'visible', start: Start) =>
     root.render(
       <StrictMode>
-        <Activity mode={mode}>{page(start)}</Activity>
+        <Activity key={opening} mode={mode}>
+          {page(start)}
+        </Activity>
       </StrictMode>,
     );
   if (!builtAhead()) {
@@ -51,6 +68,12 @@ export function mountPreparedPage<Start>(
     return root;
   }
   render('hidden', ahead);
-  void internals().whenShown().then(() => flushSync(() => render('visible', readStart())));
+  eachShow(
+    () => flushSync(() => render('visible', readStart())),
+    () => {
+      opening += 1;
+      flushSync(() => render('hidden', ahead));
+    },
+  );
   return root;
 }

@@ -1,5 +1,5 @@
-import { act } from '@testing-library/react';
-import { useEffect } from 'react';
+import { act, fireEvent, screen } from '@testing-library/react';
+import { useEffect, useState } from 'react';
 import { describe, expect, it } from 'vitest';
 import { internals } from '../lib/internals';
 import { mountPreparedPage } from './mount';
@@ -34,6 +34,40 @@ describe('a prepared page built ahead of its use', () => {
     expect(card?.style.display).toBe('');
     // Development's strict mode runs each effect twice.
     expect(new Set(started)).toEqual(new Set(['read at the show']));
+  });
+
+  it('kept for a later show, is hidden again as a new tree from what it had ahead', async () => {
+    document.body.innerHTML = '<div id="input-root"></div>';
+    let stored = 'first open';
+    function Typed({ start }: { start: string }) {
+      const [typed, setTyped] = useState('');
+      return (
+        <input aria-label={start} value={typed} onChange={(event) => setTyped(event.target.value)} />
+      );
+    }
+    await act(async () => {
+      mountPreparedPage('input-root', () => stored, 'ahead', (start) => <Typed start={start} />);
+      internals().shown();
+    });
+    const typed = screen.getByLabelText('first open');
+    fireEvent.change(typed, { target: { value: 'a private question' } });
+    expect((typed as HTMLInputElement).value).toBe('a private question');
+
+    await act(async () => {
+      internals().startOver();
+    });
+    const hidden = document.querySelector('input')!;
+    expect(hidden.getAttribute('aria-label')).toBe('ahead');
+    expect(hidden.value).toBe('');
+    expect(hidden.style.display).toBe('none');
+
+    stored = 'second open';
+    await act(async () => {
+      internals().shown();
+    });
+    const again = screen.getByLabelText('second open') as HTMLInputElement;
+    expect(again.value).toBe('');
+    expect(again.style.display).toBe('');
   });
 
   it('reads and renders at once in a window not built ahead', async () => {
