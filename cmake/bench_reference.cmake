@@ -1,4 +1,5 @@
-# The bench's reference programs and its screen probe; built by scripts/bench, not by default.
+# The bench's reference programs and its screen probe; built by scripts/bench, not by default (the
+# probe also with the tests).
 pkg_check_modules(BENCH_X REQUIRED IMPORTED_TARGET x11 xext xtst)
 
 add_executable(ovra_bench_reference_gtk EXCLUDE_FROM_ALL tools/bench_reference/gtk_label_reference.cpp)
@@ -31,7 +32,12 @@ add_custom_command(
   VERBATIM)
 add_custom_target(ovra_bench_answer_page DEPENDS "${OVRA_BENCH_PAGE_DIR}/answer-reference.js")
 
-add_executable(ovra_bench_probe EXCLUDE_FROM_ALL tools/bench_reference/screen_probe.cpp)
+# The integration tests use the probe too, to see what a window showed while it appeared.
+if(OVRA_TESTS)
+  add_executable(ovra_bench_probe tools/bench_reference/screen_probe.cpp)
+else()
+  add_executable(ovra_bench_probe EXCLUDE_FROM_ALL tools/bench_reference/screen_probe.cpp)
+endif()
 target_link_libraries(ovra_bench_probe PRIVATE PkgConfig::BENCH_X)
 
 foreach(target ovra_bench_reference_gtk ovra_bench_reference_webkit ovra_bench_reference_request

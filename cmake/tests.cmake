@@ -61,7 +61,7 @@ foreach(test_script ${OVRA_INTEGRATION_TESTS})
   set_tests_properties(integration.${test_name} PROPERTIES
     TIMEOUT ${OVRA_TEST_HANG_GUARD}
     LABELS integration
-    ENVIRONMENT "OVRA_BIN=$<TARGET_FILE:ovra>;OVRA_BUILD_DIR=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")
+    ENVIRONMENT "OVRA_BIN=$<TARGET_FILE:ovra>;OVRA_SCREEN_PROBE=$<TARGET_FILE:ovra_bench_probe>;OVRA_BUILD_DIR=${CMAKE_BINARY_DIR};PYTHONDONTWRITEBYTECODE=1")
   ovra_desktop_test(integration.${test_name})
 endforeach()
 add_test(NAME harness.own_loopback COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/own_loopback_test.py)

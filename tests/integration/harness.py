@@ -68,6 +68,12 @@ class Image(NamedTuple):
         return tuple(self.rgb[offset:offset + 3])
 
 
+def read_ppm(path):
+    """An Image from a binary PPM file."""
+    with open(path, "rb") as image:
+        return _parse_ppm(image.read())
+
+
 def _parse_ppm(data):
     # P6 header: magic, width, height, maxval, separated by whitespace, then one whitespace byte.
     fields = []

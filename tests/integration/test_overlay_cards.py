@@ -3,15 +3,24 @@ kept, hidden, from one open to the next, and a transparent popup that keeps no e
 
 import os
 import sys
+import tempfile
 import time
 import unittest
 
-from ask_settings import PROVIDER_PORT
-from harness import Desktop, Geometry, wait_until
+from ask_settings import HOTKEY, PROVIDER_PORT
+from harness import Desktop, Geometry, Image, read_ppm, wait_until
 from overlay_cards import SAME_LOOK, OverlayCase, cropped, differing_share, resident, right_edges, settled
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fakes"))
 from fake_providers import FakeProviders  # noqa: E402
+
+
+def every_second_pixel(image):
+    """The image as the screen probe samples it: every second pixel in each direction."""
+    row = 3 * image.width
+    rgb = b"".join(image.rgb[2 * y * row + 6 * x:2 * y * row + 6 * x + 3]
+                   for y in range(image.height // 2) for x in range(image.width // 2))
+    return Image(image.width // 2, image.height // 2, rgb)
 
 
 class OverlayCardsTest(OverlayCase):
@@ -30,6 +39,32 @@ class OverlayCardsTest(OverlayCase):
 
             _, _, look = self.open_drawn_card(desktop, app)
             self.assertLessEqual(differing_share(fresh, look), SAME_LOOK, "the card kept something of the previous one")
+
+    # A closed card's window is kept for the next open, and a hidden view keeps the last frame its
+    # page painted: the next card must not show it, typed question and all, before its own.
+    def test_a_kept_card_never_shows_the_question_typed_in_it_before(self):
+        for compositor in (False, True):
+            with self.subTest(compositor=compositor), Desktop(size=(1280, 1024), compositor=compositor) as desktop, \
+                    resident(desktop) as app:
+                self.wait_until_resident(app)
+                card, _ = self.open_card(desktop, app)
+                desktop.type("A PRIVATE QUESTION WWWW MMMM WWWW MMMM WWWW MMMM")
+                geometry = desktop.window_geometry(card)
+                settled(desktop, card)
+                typed = cropped(desktop.capture(), geometry)
+                self.close_card(desktop, card)
+
+                desktop.mouse_move(300, 300)
+                frames = tempfile.mkdtemp(dir=desktop.tmp)
+                area = (geometry.x, geometry.y, geometry.width, geometry.height)
+                desktop.run([os.environ["OVRA_SCREEN_PROBE"], "key", HOTKEY, *map(str, area), "1", frames], timeout=60)
+                shown = sorted(os.listdir(frames))[1:]  # the first is the background
+                self.assertTrue(shown, "the card did not appear")
+                closed = every_second_pixel(typed)
+                for name in shown:
+                    frame = read_ppm(os.path.join(frames, name))
+                    self.assertGreater(differing_share(frame, closed), 10 * SAME_LOOK,
+                                       f"frame {name} shows the closed card")
 
     # The light card is 90 % opaque. Frames blended each over the last left the footer it had before
     # its thumbnails showing beside them, and made it opaque wherever it was drawn more than once, so

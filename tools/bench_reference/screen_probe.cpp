@@ -3,9 +3,11 @@
 // line "ready" on stdout, after which the caller starts what it measures ("watch"); a watch also
 // goes on until the caller closes the probe's standard input.
 //
-//   ovra_bench_probe key ctrl+alt+k X Y W H [QUIET]      ovra_bench_probe watch X Y W H [QUIET]
+//   ovra_bench_probe key ctrl+alt+k X Y W H [QUIET [FRAMES]]      ovra_bench_probe watch X Y W H [QUIET [FRAMES]]
 //
-// It stops once the area has not changed for QUIET seconds (default 1). Prints "trigger T first T
+// It stops once the area has not changed for QUIET seconds (default 1). With FRAMES, a folder, the
+// first frames seen are also written there as 000.ppm, 001.ppm, ... (every second pixel, the
+// background first), for the tests that look at what a window showed while it appeared. Prints "trigger T first T
 // settled T" with CLOCK_MONOTONIC seconds (Python's time.monotonic()), or "trigger T first none"
 // when nothing changed. First = the first frame in which the changed area differs from the
 // background; settled = from then on every frame is within 0.5 % of the last frame (the final
@@ -25,6 +27,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -151,6 +154,21 @@ void send_keys(Display* display, const std::string& combination) {
   XFlush(display);
 }
 
+void write_frames(const std::vector<Frame>& frames, std::size_t count, int columns, int rows,
+                  const std::string& folder) {
+  for (std::size_t i = 0; i < std::min(count, frames.size()); ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/%03zu.ppm", i);
+    std::ofstream out(folder + name, std::ios::binary);
+    out << "P6\n" << columns << ' ' << rows << "\n255\n";
+    for (const std::uint32_t pixel : frames[i].pixels) {
+      const char rgb[3] = {static_cast<char>(pixel >> 16), static_cast<char>(pixel >> 8), static_cast<char>(pixel)};
+      out.write(rgb, 3);
+    }
+    if (!out) throw std::runtime_error("cannot write " + folder + name);
+  }
+}
+
 // True once the caller has closed our standard input, or gave none that stays open.
 bool input_closed() {
   pollfd input{STDIN_FILENO, POLLIN, 0};
@@ -166,11 +184,13 @@ struct DisplayClose {
 int run(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   const int first_number = mode == "key" ? 3 : 2;
-  if ((mode != "key" && mode != "watch") || argc < first_number + 4 || argc > first_number + 5) {
-    std::fprintf(stderr, "usage: %s key COMBINATION X Y W H [QUIET] | watch X Y W H [QUIET]\n", argv[0]);
+  if ((mode != "key" && mode != "watch") || argc < first_number + 4 || argc > first_number + 6) {
+    std::fprintf(stderr, "usage: %s key COMBINATION X Y W H [QUIET [FRAMES]] | watch X Y W H [QUIET [FRAMES]]\n",
+                 argv[0]);
     return 2;
   }
-  const double quiet_seconds = argc == first_number + 5 ? std::atof(argv[first_number + 4]) : 1.0;
+  const double quiet_seconds = argc >= first_number + 5 ? std::atof(argv[first_number + 4]) : 1.0;
+  const std::string frames_folder = argc == first_number + 6 ? argv[first_number + 5] : "";
   const Area area{std::atoi(argv[first_number]), std::atoi(argv[first_number + 1]), std::atoi(argv[first_number + 2]),
                   std::atoi(argv[first_number + 3])};
   const std::unique_ptr<Display, DisplayClose> display(XOpenDisplay(nullptr));
@@ -204,6 +224,7 @@ int run(int argc, char** argv) {
     usleep(1000);
   }
 
+  if (!frames_folder.empty()) write_frames(frames, first_frames_kept, grabber.columns(), grabber.rows(), frames_folder);
   const Frame& background = frames.front();
   const Frame& final_look = frames.back();
   Box box{grabber.columns(), grabber.rows(), 0, 0};
