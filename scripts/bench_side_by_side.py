@@ -15,7 +15,8 @@ within 0.5 % of its final look. Each figure is printed with its ratio to each re
 The answer path's figures (scripts/bench_answers.py) follow, each beside a reference of its own.
 
 --answer-every N answers a question in Ovra after every Nth card cycle (the references have no
-answers), so the memory growth over the cycles includes the spinner and popup windows.
+answers), so the memory growth over the cycles includes the spinner and popup windows; Ovra's idle
+state it is counted from then follows one card and one answer.
 --cards-only prints the card figures alone (each program started once, without the start figures
 unless --starts is given), for quick rounds on the hotkey path.
 """
@@ -306,6 +307,10 @@ def main():
             for program in programs:
                 open_and_close(desktop, tools, program, record=False)
                 time.sleep(0.6)
+            # The first answer shows the spinner and the popup, whose pages draw for the first time
+            # then (the popup's Markdown renderer among them): a cost paid once, not growth.
+            if args.answer_every:
+                answer(desktop, fake, ovra)
             time.sleep(3)
             for program in programs:
                 memory(program, "memory PSS idle, main hidden, after one card")

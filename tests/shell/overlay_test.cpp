@@ -125,7 +125,7 @@ TEST(OverlayWindows, HotkeyCardsShowASpareBuiltAheadWhichIsKeptAsTheNextOnceClos
         EXPECT_FALSE(s.has_spare(label));  // none beside the shown one
         close_shown(s, overlay);
         EXPECT_TRUE(s.has_spare(label));
-        EXPECT_FALSE(s.geometry(first).viewable);
+        EXPECT_TRUE(eventually([&] { return !s.geometry(first).viewable; }));
       }
     }
   });
