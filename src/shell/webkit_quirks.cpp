@@ -52,11 +52,6 @@ constexpr const char* renew_again_key = "ovra-renew-backing-store-again";
 // Set on a view whose renewals are said on stderr.
 constexpr const char* tracing_key = "ovra-tracing-renewals";
 
-// Without a way to composite, WebKit reports the policy as NEVER whatever was asked for.
-bool draws_into_blending_backing_store(WebKitSettings* settings) {
-  return webkit_settings_get_hardware_acceleration_policy(settings) == WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
-}
-
 void renew_backing_store(WebKitWebView* view);
 
 // The script's answer comes after the web process has answered the resize before it, so the short
@@ -66,9 +61,10 @@ void give_size_back(GObject* source, GAsyncResult* result, gpointer) {
     auto* view = WEBKIT_WEB_VIEW(source);
     if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(view, result, nullptr)) g_object_unref(value);
     g_object_set_data(source, renewing_key, nullptr);
-    if (GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view)); gtk_widget_is_toplevel(window)) {
-      gtk_widget_queue_allocate(window);
-    }
+    // A view hidden meanwhile gets its size back at its next map; allocated now, it would make a
+    // backing store in which its page cannot paint while hidden.
+    GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    if (gtk_widget_is_toplevel(window) && gtk_widget_get_mapped(GTK_WIDGET(view))) gtk_widget_queue_allocate(window);
     if (g_object_get_data(source, tracing_key)) {
       const char* title = webkit_web_view_get_title(view);
       std::fprintf(stderr, "Frames renewed: %s\n", title ? title : "");
@@ -142,6 +138,11 @@ void schedule_page_jobs_over_a_reopenable_channel(WebKitUserContentManager* cont
 
 void reopen_page_job_channel(WebKitWebView* view) {
   webkit_web_view_evaluate_javascript(view, reopen_script.data(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// Without a way to composite, WebKit reports the policy as NEVER whatever was asked for.
+bool draws_into_blending_backing_store(WebKitSettings* settings) {
+  return webkit_settings_get_hardware_acceleration_policy(settings) == WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
 }
 
 void renew_transparent_frames_after_changes(WebKitUserContentManager* content, WebKitWebView* view, bool trace) {

@@ -20,6 +20,9 @@ void let_hidden_pages_open_the_microphone(WebKitSettings* settings);
 // With `trace`, each renewal is said on stderr as "Frames renewed: <page title>".
 void renew_transparent_frames_after_changes(WebKitUserContentManager* content, WebKitWebView* view, bool trace);
 
+// Whether WebKit draws a view from a backing store of its own (no DMA-BUF renderer), as above.
+bool draws_into_blending_backing_store(WebKitSettings* settings);
+
 // WebKitGTK 2.54 (Debian 13) loses every MessageChannel that a page opened before the network
 // process ended: such a channel delivers nothing more, without an error. 2.50 (Debian 12) keeps
 // them working but loses a message posted around the end, until the web process has connected to

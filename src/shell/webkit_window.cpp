@@ -38,6 +38,15 @@ constexpr guint teardown_limit_seconds = 10;
 constexpr std::string_view shown_script = "window.__OVRA_INTERNALS__&&window.__OVRA_INTERNALS__.shown()";
 // A kept window's page drops what it showed and waits, hidden, to be shown again.
 constexpr std::string_view start_over_script = "window.__OVRA_INTERNALS__&&window.__OVRA_INTERNALS__.startOver()";
+// A kept view drawn from WebKit's own backing store would draw the closed page's last frame (a typed
+// question and all) at its next map, as a hidden page paints nothing: its drawing waits until the
+// frame after its revealed one has begun, by which the revealed one is in the store.
+constexpr std::string_view painted_channel = "ovraShownFramePainted";
+constexpr std::string_view shown_then_painted_script =
+    "window.__OVRA_INTERNALS__&&window.__OVRA_INTERNALS__.shown();requestAnimationFrame(()=>requestAnimationFrame(()=>"
+    "window.webkit.messageHandlers.ovraShownFramePainted.postMessage(null)))";
+// A page that never says so is drawn all the same after this long.
+constexpr guint held_drawing_limit_ms = 2000;
 
 void make_transparent(GtkWidget* window, WebKitWebView* view) {
   GdkScreen* screen = gtk_widget_get_screen(window);
@@ -45,18 +54,6 @@ void make_transparent(GtkWidget* window, WebKitWebView* view) {
   gtk_widget_set_app_paintable(window, TRUE);
   GdkRGBA clear{0, 0, 0, 0};
   webkit_web_view_set_background_color(view, &clear);
-}
-
-// A hidden view keeps the last frame its page painted, and draws it at its next map until the page
-// paints again: a kept card would show the closed one, typed text and all, for a frame. Allocated
-// one pixel short until its next show, the view is then resized, and WebKit draws only from the new
-// backing store that a size change makes.
-void forget_last_frame(GtkWidget* view) {
-  GtkAllocation shorter;
-  gtk_widget_get_allocation(view, &shorter);
-  if (shorter.height < 2) return;
-  shorter.height -= 1;
-  gtk_widget_size_allocate(view, &shorter);
 }
 
 // An empty input shape: the X server hands every click to whatever lies below.
@@ -142,6 +139,13 @@ WebKitWindow::WebKitWindow(const WindowOptions& options, const WebViewSetup& set
   if (options.reused) {
     signals_.push_back(SignalConnection::connect<&on_key_press>(view_, "key-press-event", this));
     signals_.push_back(SignalConnection::connect<&on_key_release>(view_, "key-release-event", this));
+    holds_kept_frames_ = draws_into_blending_backing_store(setup.settings);
+  }
+  if (holds_kept_frames_) {
+    webkit_user_content_manager_register_script_message_handler(content_.get(), painted_channel.data());
+    signals_.push_back(SignalConnection::connect<&on_shown_frame_painted>(
+        content_.get(), "script-message-received::ovraShownFramePainted", this));
+    signals_.push_back(SignalConnection::connect<&on_view_draw>(view_, "draw", this));
   }
   // A spare's X window exists from now on, so showing it later only maps it.
   if (spare_) gtk_widget_realize(window_);
@@ -158,6 +162,7 @@ WebKitWindow::~WebKitWindow() {
   // Undone before the destroy below, which would otherwise reach this half-gone window.
   signals_.clear();
   if (teardown_source_) g_source_remove(teardown_source_);
+  if (held_drawing_source_) g_source_remove(held_drawing_source_);
   if (!destroyed_) gtk_widget_destroy(window_);
 }
 
@@ -372,8 +377,7 @@ gboolean WebKitWindow::on_key_release(WebKitWebView*, GdkEventKey* release, WebK
 void WebKitWindow::taken_for_show() {
   OVRA_MAIN_THREAD_ONLY(home_.is_current());
   if (!spare_ || std::exchange(shown_, true)) return;
-  // Its full size back, if it was kept from an earlier show.
-  gtk_widget_queue_resize(GTK_WIDGET(view_));
+  if (std::exchange(kept_, false) && holds_kept_frames_) hold_drawing();
   if (gtk_widget_get_visible(GTK_WIDGET(view_))) tell_page_shown();
 }
 
@@ -388,13 +392,42 @@ void WebKitWindow::reveal_view() {
 
 void WebKitWindow::start_over() {
   held_keys_.release_all(GTK_WIDGET(view_));
-  forget_last_frame(GTK_WIDGET(view_));
+  kept_ = true;
   shown_ = false;
   mapped_jobs_.clear();
   close_request_ = nullptr;
   eval(std::string(start_over_script));
 }
 
-void WebKitWindow::tell_page_shown() { eval(std::string(shown_script)); }
+void WebKitWindow::tell_page_shown() {
+  eval(std::string(held_drawing_source_ ? shown_then_painted_script : shown_script));
+}
+
+void WebKitWindow::hold_drawing() {
+  release_drawing();
+  held_drawing_source_ = g_timeout_add(held_drawing_limit_ms, &WebKitWindow::on_held_drawing_due, this);
+}
+
+void WebKitWindow::release_drawing() {
+  if (!held_drawing_source_) return;
+  g_source_remove(std::exchange(held_drawing_source_, 0));
+  gtk_widget_queue_draw(GTK_WIDGET(view_));
+}
+
+gboolean WebKitWindow::on_held_drawing_due(gpointer self) {
+  auto* window = static_cast<WebKitWindow*>(self);
+  window->held_drawing_source_ = 0;
+  gtk_widget_queue_draw(GTK_WIDGET(window->view_));
+  return G_SOURCE_REMOVE;
+}
+
+void WebKitWindow::on_shown_frame_painted(WebKitUserContentManager*, WebKitJavascriptResult*, WebKitWindow* window) {
+  window->release_drawing();
+}
+
+// Stops the view's own drawing while held: the window beneath it draws nothing, as a new view does.
+gboolean WebKitWindow::on_view_draw(WebKitWebView*, cairo_t*, WebKitWindow* window) {
+  return window->held_drawing_source_ != 0;
+}
 
 }  // namespace ovra::shell

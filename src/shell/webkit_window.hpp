@@ -91,6 +91,12 @@ class WebKitWindow final : public Window {
   static gboolean on_key_press(WebKitWebView*, GdkEventKey* press, WebKitWindow* self);
   static gboolean on_key_release(WebKitWebView*, GdkEventKey* release, WebKitWindow* self);
   static gboolean on_teardown_due(gpointer self);
+  static gboolean on_held_drawing_due(gpointer self);
+  static void on_shown_frame_painted(WebKitUserContentManager*, WebKitJavascriptResult*, WebKitWindow* self);
+  static gboolean on_view_draw(WebKitWebView*, cairo_t*, WebKitWindow* self);
+  // A kept view's drawing waits until its page has painted its next show.
+  void hold_drawing();
+  void release_drawing();
   void reveal_view();
   void tell_page_shown();
   void announce_closed();
@@ -117,6 +123,9 @@ class WebKitWindow final : public Window {
   bool spare_ = false;
   bool shown_ = false;                     // a spare taken for a show; its page hears of it once it is parsed
   HeldKeys held_keys_;                     // in a reused window's view
+  bool kept_ = false;                      // kept from an earlier show, not shown since
+  bool holds_kept_frames_ = false;         // a reused view that WebKit draws from its own backing store
+  guint held_drawing_source_ = 0;          // the view's drawing is held until then, or the page's word
   HomeThread home_;                        // the main thread, which builds every window
   std::vector<SignalConnection> signals_;  // last: undone first
 };
