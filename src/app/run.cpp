@@ -13,6 +13,7 @@
 #include "desktop/autostart_service.hpp"
 #include "desktop/single_instance_service.hpp"
 #include "overlay/overlay_state.hpp"
+#include "platform/large_blocks.hpp"
 #include "platform/xdg_paths.hpp"
 #include "shell/application.hpp"
 #include "shell/services/app_service.hpp"
@@ -55,6 +56,7 @@ void share_page_fonts(const context::EmbeddedAssetTable& assets) {
 int run() {
   try {
     // First: setenv must not race another thread's getenv.
+    platform::map_large_blocks_on_their_own();
     share_page_fonts(context::EmbeddedAssetTable::built_in());
     desktop::start_analytics();
 

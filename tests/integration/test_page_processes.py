@@ -36,6 +36,15 @@ def children_named(pid, name):
     return found
 
 
+def tunables(pid):
+    """The glibc tunables a process started with."""
+    with open(f"/proc/{pid}/environ", "rb") as file:
+        for entry in file.read().split(b"\0"):
+            if entry.startswith(b"GLIBC_TUNABLES="):
+                return entry.split(b"=", 1)[1].decode()
+    return ""
+
+
 def kill_the_only(app, name):
     """Kills the one helper of the app called name, as a crash would end it."""
     helpers = wait_until(lambda: children_named(app.pid, name), what=f"the {name} process")
@@ -77,7 +86,9 @@ class PageProcessesTest(OverlayCase):
                 self.assertEqual(second.exit_code(), 0)
             main = app.wait_for_window("^Ovra$")
             wait_until(lambda: painted_share(desktop.capture(main)) > 0.2, what="the main window to paint")
-            self.assertEqual(len(children_named(app.pid, WEB_PROCESS)), 1)
+            pages, = children_named(app.pid, WEB_PROCESS)
+            # A new web process too gives the large blocks it frees back to the system, as the host does.
+            self.assertIn("glibc.malloc.mmap_threshold=1048576", tunables(pages).split(":"))
 
     def test_a_shown_card_goes_and_the_next_hotkey_opens_a_working_card(self):
         with Desktop(size=(1280, 1024), compositor=True) as desktop, resident(desktop, web_process_may_end=True) as app:
