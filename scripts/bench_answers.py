@@ -6,7 +6,8 @@ run interleaved in the same desktop; figures only.
   Ovra's size over loopback to the same fake).
 - a streamed answer's web-process CPU and its end in the popup: Ovra beside
   ovra_bench_reference_answer (a page rendering the same pieces' Markdown once per frame).
-- the Ask hotkey to an input card while a long answer streams, beside the same at rest.
+- the Ask hotkey to an input card while a long answer streams, beside the same over an ended
+  answer's popup.
 """
 
 import json
@@ -170,13 +171,18 @@ def hotkey_to_card(desktop, ovra):
 
 
 def hotkey_while_streaming(desktop, fake, ovra, pointer, rounds):
-    """The Ask hotkey's card at rest, and while 1 MB of Markdown streams at 2,000 pieces per second
-    (the hotkey closes that popup and opens the card)."""
+    """The Ask hotkey's card while 1 MB of Markdown streams at 2,000 pieces per second, beside the
+    same hotkey over the popup of an answer that has ended: both close the popup and open the card
+    300 ms later, so only the streaming differs. The card without any popup follows for scale."""
     pieces = pieces_of(markdown_answer(1_000_000), 20_000)
-    rest, streaming = [], []
+    rest, ended, streaming = [], [], []
     for _ in range(rounds):
         desktop.mouse_move(*pointer)
         rest.append(hotkey_to_card(desktop, ovra))
+        mark, _ = ask(desktop, ovra.app, "Hi")
+        ovra.app.wait_for_output(POPUP_END, timeout=120, start=mark)
+        time.sleep(0.6)
+        ended.append(hotkey_to_card(desktop, ovra))
         fake.set_scenario("openai", "normal", tokens=pieces, delayMs=0.5)
         mark, _ = ask(desktop, ovra.app, "More")
         # Well into the answer: a second of pieces has been shown.
@@ -184,5 +190,7 @@ def hotkey_while_streaming(desktop, fake, ovra, pointer, rounds):
                    timeout=300, what="the answer streaming")
         streaming.append(hotkey_to_card(desktop, ovra))
         fake.set_scenario("openai", "normal")
-    print(f"  Ask hotkey to input card focused: at rest {statistics.median(rest):.0f} ms, while 1 MB streams "
-          f"{statistics.median(streaming):.0f} ms, streaming/rest {ratio(statistics.median(streaming), statistics.median(rest))}")
+    ended_ms, streaming_ms = statistics.median(ended), statistics.median(streaming)
+    print(f"  Ask hotkey to input card focused, over the popup: its answer ended {ended_ms:.0f} ms, while 1 MB "
+          f"streams {streaming_ms:.0f} ms, streaming/ended {ratio(streaming_ms, ended_ms)}; without a popup "
+          f"{statistics.median(rest):.0f} ms")
