@@ -86,9 +86,10 @@ class PageProcessesTest(OverlayCase):
                 self.assertEqual(second.exit_code(), 0)
             main = app.wait_for_window("^Ovra$")
             wait_until(lambda: painted_share(desktop.capture(main)) > 0.2, what="the main window to paint")
-            pages, = children_named(app.pid, WEB_PROCESS)
+            pages = children_named(app.pid, WEB_PROCESS)
+            self.assertEqual(len(pages), 1)
             # A new web process too gives the large blocks it frees back to the system, as the host does.
-            self.assertIn("glibc.malloc.mmap_threshold=1048576", tunables(pages).split(":"))
+            self.assertIn("glibc.malloc.mmap_threshold=1048576", tunables(pages[0]).split(":"))
 
     def test_a_shown_card_goes_and_the_next_hotkey_opens_a_working_card(self):
         with Desktop(size=(1280, 1024), compositor=True) as desktop, resident(desktop, web_process_may_end=True) as app:
