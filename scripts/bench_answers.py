@@ -181,7 +181,7 @@ def hotkey_while_streaming(desktop, fake, ovra, pointer, rounds):
         rest.append(hotkey_to_card(desktop, ovra))
         mark, _ = ask(desktop, ovra.app, "Hi")
         ovra.app.wait_for_output(POPUP_END, timeout=120, start=mark)
-        time.sleep(0.6)
+        time.sleep(0.6)  # past the hotkey's repeat window since the question's own hotkey
         ended.append(hotkey_to_card(desktop, ovra))
         fake.set_scenario("openai", "normal", tokens=pieces, delayMs=0.5)
         mark, _ = ask(desktop, ovra.app, "More")
