@@ -14,6 +14,7 @@
 #include "desktop/single_instance_service.hpp"
 #include "overlay/overlay_state.hpp"
 #include "platform/large_blocks.hpp"
+#include "platform/launch_environment.hpp"
 #include "platform/xdg_paths.hpp"
 #include "shell/application.hpp"
 #include "shell/services/app_service.hpp"
@@ -35,27 +36,32 @@
 namespace ovra::app {
 namespace {
 
+constexpr const char* fonts_variable = "FONTCONFIG_FILE";
+
 // Before GTK starts and the web process is spawned: both read FONTCONFIG_FILE once. Without the
 // shared fonts the pages load the same fonts as web fonts.
 void share_page_fonts(const context::EmbeddedAssetTable& assets) {
   auto data = platform::app_data_dir();
   if (!data) return;
   const std::filesystem::path folder = *data / "fonts";
-  const char* current = std::getenv("FONTCONFIG_FILE");
+  const char* current = std::getenv(fonts_variable);
   const bool inherited = current && *current && folder / "fonts.conf" != current;
   auto config = context::write_shared_fonts(assets, folder, inherited ? current : "/etc/fonts/fonts.conf");
   if (!config) {
     std::fprintf(stderr, "the pages' fonts stay web fonts: %s\n", config.error().c_str());
     return;
   }
-  setenv("FONTCONFIG_FILE", config->c_str(), 1);
+  setenv(fonts_variable, config->c_str(), 1);
 }
 
 }  // namespace
 
 int run() {
   try {
-    // First: setenv must not race another thread's getenv.
+    // First: setenv must not race another thread's getenv. The programs started for the user get
+    // the session's values of both variables back.
+    auto session_environment =
+        platform::LaunchEnvironment::as_the_session_set({platform::tunables_variable, fonts_variable});
     platform::map_large_blocks_on_their_own();
     share_page_fonts(context::EmbeddedAssetTable::built_in());
     desktop::start_analytics();
@@ -73,7 +79,7 @@ int run() {
         .service(shell::make_menu_service())
         .service(shell::make_tray_service())
         .service(shell::make_resources_service())
-        .service(shell::make_opener_service())
+        .service(shell::make_opener_service(std::move(session_environment)))
         .service(shell::make_dialog_service())
         .service(shell::make_fs_service());
     shell::install_global_shortcuts(builder);

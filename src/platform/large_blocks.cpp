@@ -10,7 +10,6 @@
 namespace ovra::platform {
 namespace {
 
-constexpr std::string_view tunables_variable = "GLIBC_TUNABLES";
 constexpr std::string_view mmap_threshold_tunable = "glibc.malloc.mmap_threshold";
 
 bool sets_mmap_threshold(std::string_view tunables) {
@@ -39,10 +38,10 @@ std::string tunables_with_mmap_threshold(const char* current, std::size_t thresh
 
 void map_large_blocks_on_their_own() {
 #if defined(__GLIBC__)
-  const char* current = std::getenv(tunables_variable.data());
+  const char* current = std::getenv(tunables_variable);
   if (current && sets_mmap_threshold(current)) return;
   mallopt(M_MMAP_THRESHOLD, static_cast<int>(own_mapping_threshold));
-  setenv(tunables_variable.data(), tunables_with_mmap_threshold(current, own_mapping_threshold).c_str(), 1);
+  setenv(tunables_variable, tunables_with_mmap_threshold(current, own_mapping_threshold).c_str(), 1);
 #endif
 }
 

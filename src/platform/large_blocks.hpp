@@ -11,6 +11,8 @@ namespace ovra::platform {
 // request bodies come from its heaps instead; each thread that handled one keeps the memory.
 inline constexpr std::size_t own_mapping_threshold = std::size_t{1} << 20;
 
+inline constexpr const char* tunables_variable = "GLIBC_TUNABLES";
+
 // `current` (the value of GLIBC_TUNABLES, null when unset) with the threshold added, or unchanged
 // when it sets a threshold already: the user's word stands.
 std::string tunables_with_mmap_threshold(const char* current, std::size_t threshold);

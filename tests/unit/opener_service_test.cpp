@@ -1,13 +1,16 @@
 #include "shell/services/opener_service.hpp"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <vector>
 
+#include "desktop_test_env.hpp"
 #include "fake_app.hpp"
 #include "platform_service_calls.hpp"
 #include "url/url_scope.hpp"
@@ -111,8 +114,9 @@ TEST(OpenerService, RevealWithoutAFileManagerOpensTheFolder) {
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/ovra-test-bus", 1);
 
   Opener opener;
-  const auto folder = std::filesystem::temp_directory_path() / "ovra-reveal-test";
-  std::filesystem::create_directories(folder);
+  // A folder of its own: another run of the suite may reveal at the same time.
+  const desktop::test::TempDir temp;
+  const auto folder = temp.path();
   const auto file = folder / "item.txt";
   std::ofstream(file) << "x";
 
@@ -126,12 +130,61 @@ TEST(OpenerService, RevealWithoutAFileManagerOpensTheFolder) {
   testing::call_service(opener.app, opener.service, "reveal_item_in_dir", Json{{"path", "/no/such/item"}}, reply);
   EXPECT_EQ(reply.error(), "path does not exist: /no/such/item");
 
-  std::filesystem::remove_all(folder);
   if (previous) {
     setenv("DBUS_SESSION_BUS_ADDRESS", previous->c_str(), 1);
   } else {
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
   }
+}
+
+// The program a link opens in is the user's: it must not run with the fonts file and allocator
+// settings this process set up for its own pages.
+TEST(OpenerService, TheDefaultProgramGetsTheSessionsEnvironmentBack) {
+  using desktop::test::ScopedEnv;
+  desktop::test::TempDir home;
+  const auto recorded = home.path() / "environment.txt";
+  const auto recorder = home.path() / "record-environment";
+  std::ofstream(recorder) << "#!/bin/sh\nenv > '" << recorded.string() << ".part' && mv '" << recorded.string()
+                          << ".part' '" << recorded.string() << "'\n";
+  std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
+  std::filesystem::create_directories(home.path() / "data" / "applications");
+  std::ofstream(home.path() / "data" / "applications" / "ovra-test-browser.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << recorder.string()
+      << " %u\nMimeType=x-scheme-handler/https;\n";
+  std::filesystem::create_directories(home.path() / "config");
+  std::ofstream(home.path() / "config" / "mimeapps.list")
+      << "[Default Applications]\nx-scheme-handler/https=ovra-test-browser.desktop\n";
+  const ScopedEnv data("XDG_DATA_HOME", (home.path() / "data").string());
+  const ScopedEnv data_dirs("XDG_DATA_DIRS", (home.path() / "none").string());
+  const ScopedEnv config("XDG_CONFIG_HOME", (home.path() / "config").string());
+  const ScopedEnv config_dirs("XDG_CONFIG_DIRS", (home.path() / "none").string());
+  const ScopedEnv no_bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/ovra-test-bus");
+
+  // As the session set them: one variable set, one unset; then changed for this process.
+  ScopedEnv session_fonts("FONTCONFIG_FILE", "/session/fonts.conf");
+  ScopedEnv session_tunables("GLIBC_TUNABLES", std::nullopt);
+  const auto environment = platform::LaunchEnvironment::as_the_session_set({"FONTCONFIG_FILE", "GLIBC_TUNABLES"});
+  const ScopedEnv our_fonts("FONTCONFIG_FILE", (home.path() / "ours.conf").string());
+  const ScopedEnv our_tunables("GLIBC_TUNABLES", "glibc.malloc.mmap_threshold=1048576");
+
+  const auto launched = launch_default_program("https://example.com/", environment);
+  ASSERT_TRUE(launched) << launched.error();
+  // The recorder moves its file into place whole. The deadline only ends a launch that never ran.
+  const gint64 deadline = g_get_monotonic_time() + 120 * G_USEC_PER_SEC;
+  while (!std::filesystem::exists(recorded)) {
+    ASSERT_LT(g_get_monotonic_time(), deadline) << "the default program never ran";
+    g_usleep(10'000);
+  }
+  std::map<std::string, std::string> variables;
+  std::ifstream lines(recorded);
+  for (std::string line; std::getline(lines, line);) {
+    const auto equals = line.find('=');
+    if (equals != std::string::npos) variables[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  EXPECT_EQ(variables["FONTCONFIG_FILE"], "/session/fonts.conf");
+  EXPECT_FALSE(variables.contains("GLIBC_TUNABLES"));
+  // Everything else is passed on as it stands.
+  EXPECT_EQ(variables["XDG_CONFIG_HOME"], (home.path() / "config").string());
 }
 
 }  // namespace

@@ -79,9 +79,17 @@ bool is_openable_scheme(std::string_view scheme) {
   return false;
 }
 
-Result<void> launch_default_program(const std::string& uri) {
+Result<void> launch_default_program(const std::string& uri, const platform::LaunchEnvironment& environment) {
+  auto context = adopt(g_app_launch_context_new());
+  for (const auto& [name, value] : environment.session_values()) {
+    if (value) {
+      g_app_launch_context_setenv(context.get(), name.c_str(), value->c_str());
+    } else {
+      g_app_launch_context_unsetenv(context.get(), name.c_str());
+    }
+  }
   GErrorSlot error;
-  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, error.out())) {
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), context.get(), error.out())) {
     return fail(std::string("Failed to open ") + uri + ": " + error.message());
   }
   return {};
@@ -123,6 +131,10 @@ void OpenerService::declare(ModuleCommands& commands) {
       });
 }
 
-std::unique_ptr<Service> make_opener_service() { return std::make_unique<OpenerService>(&launch_default_program); }
+std::unique_ptr<Service> make_opener_service(platform::LaunchEnvironment environment) {
+  return std::make_unique<OpenerService>([environment = std::move(environment)](const std::string& uri) {
+    return launch_default_program(uri, environment);
+  });
+}
 
 }  // namespace ovra::shell

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/result.hpp"
+#include "platform/launch_environment.hpp"
 #include "shell/service.hpp"
 
 namespace ovra::shell {
@@ -29,9 +30,10 @@ class OpenerService final : public Service {
 // whatever the scope says.
 bool is_openable_scheme(std::string_view scheme);
 
-// g_app_info_launch_default_for_uri: no shell, no command line.
-Result<void> launch_default_program(const std::string& uri);
+// g_app_info_launch_default_for_uri: no shell, no command line. The program gets the session's
+// environment back.
+Result<void> launch_default_program(const std::string& uri, const platform::LaunchEnvironment& environment);
 
-std::unique_ptr<Service> make_opener_service();
+std::unique_ptr<Service> make_opener_service(platform::LaunchEnvironment environment);
 
 }  // namespace ovra::shell
