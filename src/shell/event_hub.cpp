@@ -41,15 +41,14 @@ void EventHub::emit(const std::string& event, const Json& payload, const std::st
       targets[listener.label].push_back(listener.handler);
     }
   }
-  for (const auto& [label, handlers] : targets) deliver_(label, push_script(event, payload, handlers));
+  for (const auto& [label, handlers] : targets) deliver_(label, push_message(event, payload, handlers));
 }
 
-std::string EventHub::push_script(const std::string& event, const Json& payload,
-                                  const std::vector<std::uint64_t>& handlers) {
+std::string EventHub::push_message(const std::string& event, const Json& payload,
+                                   const std::vector<std::uint64_t>& handlers) {
   Json message = {{"event", event}, {"payload", payload}, {"handlers", handlers}};
-  // dump() escapes U+2028/U+2029 nowhere, but they are valid in JS string literals since ES2019.
-  return "window.__OVRA_INTERNALS__&&window.__OVRA_INTERNALS__.dispatch(" +
-         message.dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
+  // Invalid UTF-8 in a payload becomes U+FFFD: the message travels as a string that must be valid.
+  return message.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace ovra::shell

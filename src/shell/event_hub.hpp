@@ -14,8 +14,8 @@ namespace ovra::shell {
 
 class EventHub {
  public:
-  // Runs a script in a window's page; called on the main thread.
-  using Deliver = std::function<void(const std::string& label, const std::string& script)>;
+  // Hands a window's page one message; called on the main thread.
+  using Deliver = std::function<void(const std::string& label, const std::string& message)>;
 
   explicit EventHub(Deliver deliver) : deliver_(std::move(deliver)) {}
 
@@ -28,9 +28,9 @@ class EventHub {
   // Main thread. `only_label` empty: every window.
   void emit(const std::string& event, const Json& payload, const std::string& only_label = {});
 
-  // The one script text of a push: a fixed call whose argument is encoded JSON.
-  static std::string push_script(const std::string& event, const Json& payload,
-                                 const std::vector<std::uint64_t>& handlers);
+  // The JSON text of a push: the event, its payload and the page's handlers for it.
+  static std::string push_message(const std::string& event, const Json& payload,
+                                  const std::vector<std::uint64_t>& handlers);
 
  private:
   struct Listener {

@@ -115,8 +115,8 @@ WebKitApplication::WebKitApplication(ShellContext context, StateMap state,
       workers_(worker_count),
       invoke_key_(GCharPtr(g_uuid_string_random()).get()),
       // Only windows under their label hear events: a spare hears none until it is adopted.
-      events_([this](const std::string& label, const std::string& script) {
-        if (auto it = windows_.find(label); it != windows_.end()) it->second->eval(script);
+      events_([this](const std::string& label, const std::string& message) {
+        if (auto it = windows_.find(label); it != windows_.end()) it->second->push(message);
       }),
       services_(std::move(services)),
       setup_(std::move(setup)),

@@ -45,6 +45,11 @@ constexpr std::string_view painted_channel = "ovraShownFramePainted";
 constexpr std::string_view shown_then_painted_script =
     "window.__OVRA_INTERNALS__&&window.__OVRA_INTERNALS__.shown();requestAnimationFrame(()=>requestAnimationFrame(()=>"
     "window.webkit.messageHandlers.ovraShownFramePainted.postMessage(null)))";
+// Every event reaches a page through this one body, which the web process compiles once. A script
+// with the message written into it would be compiled anew for each event, and JavaScriptCore keeps
+// up to two thousand compiled scripts for good.
+constexpr std::string_view push_body =
+    "window.__OVRA_INTERNALS__&&window.__OVRA_INTERNALS__.dispatch(JSON.parse(message))";
 // A page that never says so is drawn all the same after this long.
 constexpr guint held_drawing_limit_ms = 2000;
 
@@ -230,6 +235,16 @@ void WebKitWindow::eval(const std::string& script) {
   OVRA_MAIN_THREAD_ONLY(home_.is_current());
   webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
+}
+
+void WebKitWindow::push(const std::string& message) {
+  OVRA_MAIN_THREAD_ONLY(home_.is_current());
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert_value(&arguments, "message", g_variant_new_string(message.c_str()));
+  platform::GVariantPtr sunk(g_variant_ref_sink(g_variant_dict_end(&arguments)));
+  webkit_web_view_call_async_javascript_function(view_, push_body.data(), static_cast<gssize>(push_body.size()),
+                                                 sunk.get(), nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 void WebKitWindow::on_close_request(std::function<bool()> handler) {

@@ -63,6 +63,8 @@ class WebKitWindow final : public Window {
   bool has_focus() const override;
   unsigned long native_id() const override;
   void eval(const std::string& script) override;
+  // Hands the page one event message (JSON text) for window.__OVRA_INTERNALS__.dispatch.
+  void push(const std::string& message);
   void on_close_request(std::function<bool()> handler) override;
   void when_mapped(std::function<void()> job) override;
   void when_page_calls(std::function<void()> job) override;

@@ -44,6 +44,10 @@ constexpr std::string_view deaf_page = R"(<!doctype html><html><body><script typ
 await window.__OVRA__.core.invoke("report", { step: "listening", value: false });
 </script></body></html>)";
 
+// What JSON and the page's strings must carry through unchanged, and a byte that is no UTF-8.
+const std::string ping_text = "\"quoted\" back\\slash\nline\u2028separator </script> \u2713 \U0001F600 \xff";
+const std::string ping_text_heard = "\"quoted\" back\\slash\nline\u2028separator </script> \u2713 \U0001F600 \uFFFD";
+
 struct Reports {
   std::multimap<std::string, std::pair<std::string, Json>> seen;  // step -> (window, value)
   int listening = 0;
@@ -66,7 +70,7 @@ TEST(Bridge, CallsRepliesErrorsAndEventsBetweenRealPages) {
         reports.seen.emplace(step, std::make_pair(call.window_label, call.args()["value"]));
         call.responder.resolve(nullptr);
         if (step == "listening" && ++reports.listening == 3) {
-          running->emit("ping", Json{{"n", 1}});
+          running->emit("ping", Json{{"n", 1}, {"text", ping_text}});
         }
         if (reports.seen.count("heard") + reports.seen.count("self-heard") == 2) {
           // Let any wrongly delivered event arrive before stopping.
@@ -123,8 +127,8 @@ TEST(Bridge, CallsRepliesErrorsAndEventsBetweenRealPages) {
   EXPECT_EQ(one("deepest"), true);
   EXPECT_EQ(one("too-deep"), "the call's arguments are nested deeper than 128 levels");
   EXPECT_EQ(one("bytes"), (Json{255, 2, 1, 0}));
-  EXPECT_EQ(one("heard"), (Json{{"n", 1}}));
-  EXPECT_EQ(one("self-heard"), (Json{{"n", 1}}));
+  EXPECT_EQ(one("heard"), (Json{{"n", 1}, {"text", ping_text_heard}}));
+  EXPECT_EQ(one("self-heard"), (Json{{"n", 1}, {"text", ping_text_heard}}));
   EXPECT_EQ(reports.seen.find("heard")->second.first, "listener");
   // The window that never listened got nothing.
   for (const auto& [step, report] : reports.seen) {
