@@ -34,15 +34,18 @@ def p95(values):
     return ordered[min(len(ordered) - 1, int(round(0.95 * (len(ordered) - 1))))]
 
 
-def pss_kib(pid):
+def pss_kib(pid, fields=("Pss",)):
+    """The sum of the given smaps_rollup fields of one process, 0 once it has gone."""
+    total = 0
     try:
         with open(f"/proc/{pid}/smaps_rollup") as rollup:
             for line in rollup:
-                if line.startswith("Pss:"):
-                    return int(line.split()[1])
+                name, _, value = line.partition(":")
+                if name in fields:
+                    total += int(value.split()[0])
     except OSError:
         pass
-    return 0
+    return total
 
 
 def descendants(pid):

@@ -128,10 +128,17 @@ def idle_cpu(program, figure, seconds):
     program.add(figure, 100 * (cpu_seconds(program.pids()) - before) / (time.monotonic() - started))
 
 
-def memory(program, figure):
-    host = pss_kib(program.app.pid)
-    others = sum(pss_kib(child) for child in descendants(program.app.pid))
-    program.add(figure, (host + others) / 1024)
+# A page of a shared library counts a share to every process that maps it, so a program's PSS in
+# mapped files rises when another program of the desktop exits, another WebKit program or test run
+# among them. What the program allocates itself is read apart from that.
+OWN_MEMORY = ("Pss_Anon", "Pss_Shmem")
+
+
+def memory(program, when):
+    pids = program.pids()
+    program.add(f"memory PSS idle, main hidden, after {when}", sum(pss_kib(pid) for pid in pids) / 1024)
+    program.add(f"memory PSS outside files, after {when}",
+                sum(pss_kib(pid, OWN_MEMORY) for pid in pids) / 1024)
 
 
 def open_and_close(desktop, tools, program, record=True):
@@ -302,7 +309,7 @@ def main():
             gtk.wait_ready()
             time.sleep(3)
             for program in programs:
-                memory(program, "memory PSS idle, main hidden, after start")
+                memory(program, "start")
             # Ovra's first card brings the spinner's and the popup's spares: its idle state from then on.
             for program in programs:
                 open_and_close(desktop, tools, program, record=False)
@@ -313,7 +320,7 @@ def main():
                 answer(desktop, fake, ovra)
             time.sleep(3)
             for program in programs:
-                memory(program, "memory PSS idle, main hidden, after one card")
+                memory(program, "one card")
 
             for trial in range(args.opens):
                 for offset in range(len(programs)):
@@ -324,10 +331,12 @@ def main():
                 time.sleep(0.6)
             time.sleep(3)
             for program in programs:
-                memory(program, "memory PSS idle, main hidden, after the cards")
-                idle, after = (program.figures[f"memory PSS idle, main hidden, after {when}"][-1]
-                               for when in ("one card", "the cards"))
-                program.add(f"memory PSS growth over {args.opens} card cycles", after - idle)
+                memory(program, "the cards")
+                for measure, growth in (("PSS idle, main hidden", "PSS growth"),
+                                        ("PSS outside files", "PSS growth outside files")):
+                    idle, after = (program.figures[f"memory {measure}, after {when}"][-1]
+                                   for when in ("one card", "the cards"))
+                    program.add(f"memory {growth}, {args.opens} cycles", after - idle)
             report(ovra, references)
             if args.cards_only:
                 return
