@@ -46,8 +46,8 @@ constexpr std::string_view shown_then_painted_script =
     "window.__OVRA_INTERNALS__&&window.__OVRA_INTERNALS__.shown();requestAnimationFrame(()=>requestAnimationFrame(()=>"
     "window.webkit.messageHandlers.ovraShownFramePainted.postMessage(null)))";
 // Every event reaches a page through this one body, which the web process compiles once. A script
-// with the message written into it would be compiled anew for each event, and JavaScriptCore keeps
-// up to two thousand compiled scripts for good.
+// with the message written into it would be parsed and compiled anew for each event, and kept in
+// JavaScriptCore's code cache, which holds up to two thousand scripts, long after it ran.
 constexpr std::string_view push_body =
     "window.__OVRA_INTERNALS__&&window.__OVRA_INTERNALS__.dispatch(JSON.parse(message))";
 // A page that never says so is drawn all the same after this long.
