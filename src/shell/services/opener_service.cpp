@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "shell/gobject_ptr.hpp"
+#include "shell/services/launch_context.hpp"
 #include "shell/services/service_args.hpp"
 #include "url/url.hpp"
 #include "url/url_scope.hpp"
@@ -80,16 +81,8 @@ bool is_openable_scheme(std::string_view scheme) {
 }
 
 Result<void> launch_default_program(const std::string& uri, const platform::LaunchEnvironment& environment) {
-  auto context = adopt(g_app_launch_context_new());
-  for (const auto& [name, value] : environment.session_values()) {
-    if (value) {
-      g_app_launch_context_setenv(context.get(), name.c_str(), value->c_str());
-    } else {
-      g_app_launch_context_unsetenv(context.get(), name.c_str());
-    }
-  }
   GErrorSlot error;
-  if (!g_app_info_launch_default_for_uri(uri.c_str(), context.get(), error.out())) {
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), session_launch_context(environment).get(), error.out())) {
     return fail(std::string("Failed to open ") + uri + ": " + error.message());
   }
   return {};
