@@ -16,7 +16,9 @@ The answer path's figures (scripts/bench_answers.py) follow, each beside a refer
 
 --answer-every N answers a question in Ovra after every Nth card cycle (the references have no
 answers), so the memory growth over the cycles includes the spinner and popup windows; Ovra's idle
-state it is counted from then follows one card and one answer.
+state it is counted from then follows one card and one answer. Besides the growth between the first
+and the last reading, the growth fitted through a reading every 10 cycles is printed: a web process
+holds a varying amount of uncollected garbage at any one moment.
 --cards-only prints the card figures alone (each program started once, without the start figures
 unless --starts is given), for quick rounds on the hotkey path.
 """
@@ -42,6 +44,8 @@ SCREEN = (1280, 1024)
 POINTER = (300, 300)
 # The cards open at the pointer + (20, 20); this area holds each of them whole.
 CARD_AREA = (POINTER[0], POINTER[1], 900, 700)
+# Memory is read every this many card cycles for the fitted growth.
+SAMPLE_EVERY = 10
 # Start-up may pause between its first and its final look (fonts, settings read).
 START_QUIET_S = 2.5
 
@@ -134,11 +138,23 @@ def idle_cpu(program, figure, seconds):
 OWN_MEMORY = ("Pss_Anon", "Pss_Shmem")
 
 
+def own_memory_mb(program):
+    return sum(pss_kib(pid, OWN_MEMORY) for pid in program.pids()) / 1024
+
+
 def memory(program, when):
-    pids = program.pids()
-    program.add(f"memory PSS idle, main hidden, after {when}", sum(pss_kib(pid) for pid in pids) / 1024)
-    program.add(f"memory PSS outside files, after {when}",
-                sum(pss_kib(pid, OWN_MEMORY) for pid in pids) / 1024)
+    program.add(f"memory PSS idle, main hidden, after {when}", sum(pss_kib(pid) for pid in program.pids()) / 1024)
+    program.add(f"memory PSS outside files, after {when}", own_memory_mb(program))
+
+
+def fitted_growth(samples, cycles):
+    """The least-squares slope through (cycle, MB) samples, over `cycles` cycles: two readings alone
+    follow whatever garbage a collector had left at those two moments, which differs run to run by
+    more than the growth itself."""
+    mean_x = statistics.fmean(x for x, _ in samples)
+    mean_y = statistics.fmean(y for _, y in samples)
+    spread = sum((x - mean_x) ** 2 for x, _ in samples)
+    return cycles * sum((x - mean_x) * (y - mean_y) for x, y in samples) / spread if spread else 0.0
 
 
 def open_and_close(desktop, tools, program, record=True):
@@ -322,11 +338,17 @@ def main():
             for program in programs:
                 memory(program, "one card")
 
+            samples = {program.name: [(0, program.figures["memory PSS outside files, after one card"][-1])]
+                       for program in programs}
             for trial in range(args.opens):
                 for offset in range(len(programs)):
                     open_and_close(desktop, tools, programs[(trial + offset) % len(programs)])
                 if args.answer_every and (trial + 1) % args.answer_every == 0:
                     answer(desktop, fake, ovra)
+                # Halfway between answers, so that no sample of Ovra's follows an answer closely.
+                if trial % SAMPLE_EVERY == SAMPLE_EVERY // 2:
+                    for program in programs:
+                        samples[program.name].append((trial + 1, own_memory_mb(program)))
                 # A hotkey within 500 ms of the last one is taken for a key repeat and dropped.
                 time.sleep(0.6)
             time.sleep(3)
@@ -337,6 +359,10 @@ def main():
                     idle, after = (program.figures[f"memory {measure}, after {when}"][-1]
                                    for when in ("one card", "the cards"))
                     program.add(f"memory {growth}, {args.opens} cycles", after - idle)
+                last = program.figures["memory PSS outside files, after the cards"][-1]
+                taken = [*samples[program.name], (args.opens, last)]
+                program.add(f"memory fitted growth outside files, {args.opens} cycles",
+                            fitted_growth(taken, args.opens))
             report(ovra, references)
             if args.cards_only:
                 return
