@@ -5,7 +5,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -33,17 +32,34 @@ struct FileClose {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// One PNG row: the filter byte, then each RGB byte less the one of the pixel to its left.
+// Each RGB byte of a row less the one of the pixel to its left; `Step` is 4 for the X server's
+// B, G, R, pad pixels and 3 for RGB ones. A loop of its own for each layout compiles to plain byte
+// moves; one loop that tests the layout at every pixel takes nearly twice the instructions, and
+// this runs for every pixel of a screen.
+template <int Step>
+void subtract_left(const std::uint8_t* in, int width, std::uint8_t* out) {
+  constexpr int red_at = Step == 4 ? 2 : 0;
+  constexpr int blue_at = Step == 4 ? 0 : 2;
+  std::uint8_t left_red = 0, left_green = 0, left_blue = 0;
+  for (int x = 0; x < width; ++x, in += Step, out += 3) {
+    const std::uint8_t red = in[red_at], green = in[1], blue = in[blue_at];
+    out[0] = static_cast<std::uint8_t>(red - left_red);
+    out[1] = static_cast<std::uint8_t>(green - left_green);
+    out[2] = static_cast<std::uint8_t>(blue - left_blue);
+    left_red = red;
+    left_green = green;
+    left_blue = blue;
+  }
+}
+
+// One PNG row: the filter byte, then the row filtered (Sub).
 void filter_row(const PixelRows& rows, int y, std::uint8_t* out) {
   const std::uint8_t* in = rows.data + rows.stride * static_cast<std::size_t>(y);
   *out++ = sub_filter;
-  std::array<std::uint8_t, 3> left{};
-  for (int x = 0; x < rows.width; ++x) {
-    const std::uint8_t* pixel = in + static_cast<std::ptrdiff_t>(x) * (rows.bgrx ? 4 : 3);
-    const std::array<std::uint8_t, 3> rgb = rows.bgrx ? std::array<std::uint8_t, 3>{pixel[2], pixel[1], pixel[0]}
-                                                      : std::array<std::uint8_t, 3>{pixel[0], pixel[1], pixel[2]};
-    for (int c = 0; c < 3; ++c) *out++ = static_cast<std::uint8_t>(rgb[c] - left[c]);
-    left = rgb;
+  if (rows.bgrx) {
+    subtract_left<4>(in, rows.width, out);
+  } else {
+    subtract_left<3>(in, rows.width, out);
   }
 }
 

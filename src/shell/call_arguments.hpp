@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "shell/command.hpp"
 #include "base/result.hpp"
+#include "shell/command.hpp"
 
 namespace ovra::shell {
 

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "shell/command_args.hpp"
-#include "settings/config.hpp"
 #include "ask/hotkeys_payload.hpp"
+#include "settings/config.hpp"
 #include "shell/call_arguments.hpp"
+#include "shell/command_args.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ovra;
