@@ -17,8 +17,8 @@ The answer path's figures (scripts/bench_answers.py) follow, each beside a refer
 --answer-every N answers a question in Ovra after every Nth card cycle (the references have no
 answers), so the memory growth over the cycles includes the spinner and popup windows; Ovra's idle
 state it is counted from then follows one card and one answer. Besides the growth between the first
-and the last reading, the growth fitted through a reading every 10 cycles is printed: a web process
-holds a varying amount of uncollected garbage at any one moment.
+and the last reading, the growth fitted through a reading halfway between answers (or every 10
+cycles) is printed: a web process holds a varying amount of uncollected garbage at any one moment.
 --cards-only prints the card figures alone (each program started once, without the start figures
 unless --starts is given), for quick rounds on the hotkey path.
 """
@@ -44,7 +44,7 @@ SCREEN = (1280, 1024)
 POINTER = (300, 300)
 # The cards open at the pointer + (20, 20); this area holds each of them whole.
 CARD_AREA = (POINTER[0], POINTER[1], 900, 700)
-# Memory is read every this many card cycles for the fitted growth.
+# Memory is read every this many card cycles for the fitted growth, unless answers come at another interval.
 SAMPLE_EVERY = 10
 # Start-up may pause between its first and its final look (fonts, settings read).
 START_QUIET_S = 2.5
@@ -151,10 +151,9 @@ def fitted_growth(samples, cycles):
     """The least-squares slope through (cycle, MB) samples, over `cycles` cycles: two readings alone
     follow whatever garbage a collector had left at those two moments, which differs run to run by
     more than the growth itself."""
-    mean_x = statistics.fmean(x for x, _ in samples)
-    mean_y = statistics.fmean(y for _, y in samples)
-    spread = sum((x - mean_x) ** 2 for x, _ in samples)
-    return cycles * sum((x - mean_x) * (y - mean_y) for x, y in samples) / spread if spread else 0.0
+    if len({x for x, _ in samples}) < 2:
+        return 0.0
+    return cycles * statistics.linear_regression(*zip(*samples)).slope
 
 
 def open_and_close(desktop, tools, program, record=True):
@@ -340,13 +339,14 @@ def main():
 
             samples = {program.name: [(0, program.figures["memory PSS outside files, after one card"][-1])]
                        for program in programs}
+            sample_every = args.answer_every or SAMPLE_EVERY
             for trial in range(args.opens):
                 for offset in range(len(programs)):
                     open_and_close(desktop, tools, programs[(trial + offset) % len(programs)])
                 if args.answer_every and (trial + 1) % args.answer_every == 0:
                     answer(desktop, fake, ovra)
                 # Halfway between answers, so that no sample of Ovra's follows an answer closely.
-                if trial % SAMPLE_EVERY == SAMPLE_EVERY // 2:
+                if trial % sample_every == sample_every // 2:
                     for program in programs:
                         samples[program.name].append((trial + 1, own_memory_mb(program)))
                 # A hotkey within 500 ms of the last one is taken for a key repeat and dropped.
