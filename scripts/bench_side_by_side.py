@@ -138,13 +138,14 @@ def idle_cpu(program, figure, seconds):
 OWN_MEMORY = ("Pss_Anon", "Pss_Shmem")
 
 
-def own_memory_mb(program):
-    return sum(pss_kib(pid, OWN_MEMORY) for pid in program.pids()) / 1024
+def own_memory_mb(pids):
+    return sum(pss_kib(pid, OWN_MEMORY) for pid in pids) / 1024
 
 
 def memory(program, when):
-    program.add(f"memory PSS idle, main hidden, after {when}", sum(pss_kib(pid) for pid in program.pids()) / 1024)
-    program.add(f"memory PSS outside files, after {when}", own_memory_mb(program))
+    pids = program.pids()
+    program.add(f"memory PSS idle, main hidden, after {when}", sum(pss_kib(pid) for pid in pids) / 1024)
+    program.add(f"memory PSS outside files, after {when}", own_memory_mb(pids))
 
 
 def fitted_growth(samples, cycles):
@@ -348,7 +349,7 @@ def main():
                 # Halfway between answers, so that no sample of Ovra's follows an answer closely.
                 if trial % sample_every == sample_every // 2:
                     for program in programs:
-                        samples[program.name].append((trial + 1, own_memory_mb(program)))
+                        samples[program.name].append((trial + 1, own_memory_mb(program.pids())))
                 # A hotkey within 500 ms of the last one is taken for a key repeat and dropped.
                 time.sleep(0.6)
             time.sleep(3)
