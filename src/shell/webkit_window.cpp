@@ -1,5 +1,6 @@
 #include "shell/webkit_window.hpp"
 
+#include <string>
 #include <utility>
 
 #include "base/callback_guard.hpp"
@@ -40,18 +41,21 @@ constexpr std::string_view shown_script = "window.__OVRA_INTERNALS__&&window.__O
 constexpr std::string_view start_over_script = "window.__OVRA_INTERNALS__&&window.__OVRA_INTERNALS__.startOver()";
 // A kept view drawn from WebKit's own backing store would draw the closed page's last frame (a typed
 // question and all) at its next map, as a hidden page paints nothing: its drawing waits until the
-// frame after its revealed one has begun, by which the revealed one is in the store.
+// frame after its revealed one has begun, by which the revealed one is in the store. It waits for
+// nothing else: any deadline would show the closed question on a machine slow enough to miss it.
+// The word carries the show's number: one that comes late from a show closed before it painted
+// must not release the next.
 constexpr std::string_view painted_channel = "ovraShownFramePainted";
-constexpr std::string_view shown_then_painted_script =
-    "window.__OVRA_INTERNALS__&&window.__OVRA_INTERNALS__.shown();requestAnimationFrame(()=>requestAnimationFrame(()=>"
-    "window.webkit.messageHandlers.ovraShownFramePainted.postMessage(null)))";
+std::string shown_then_painted_script(unsigned show) {
+  return "try{window.__OVRA_INTERNALS__&&window.__OVRA_INTERNALS__.shown()}finally{requestAnimationFrame(()=>"
+         "requestAnimationFrame(()=>window.webkit.messageHandlers.ovraShownFramePainted.postMessage(" +
+         std::to_string(show) + ")))}";
+}
 // Every event reaches a page through this one body, which the web process compiles once. A script
 // with the message written into it would be parsed and compiled anew for each event, and kept in
 // JavaScriptCore's code cache, which holds up to two thousand scripts, long after it ran.
 constexpr std::string_view push_body =
     "window.__OVRA_INTERNALS__&&window.__OVRA_INTERNALS__.dispatch(JSON.parse(message))";
-// A page that never says so is drawn all the same after this long.
-constexpr guint held_drawing_limit_ms = 2000;
 
 void make_transparent(GtkWidget* window, WebKitWebView* view) {
   GdkScreen* screen = gtk_widget_get_screen(window);
@@ -167,7 +171,6 @@ WebKitWindow::~WebKitWindow() {
   // Undone before the destroy below, which would otherwise reach this half-gone window.
   signals_.clear();
   if (teardown_source_) g_source_remove(teardown_source_);
-  if (held_drawing_source_) g_source_remove(held_drawing_source_);
   if (!destroyed_) gtk_widget_destroy(window_);
 }
 
@@ -362,6 +365,8 @@ void WebKitWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, WebKit
 void WebKitWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                              WebKitWindow* window) {
   window->page_ended_ = true;
+  // Its frames went with it, and no word of a painted one will come.
+  window->release_drawing();
   if (window->closing_) return window->tear_down_soon();
   // Ended on our own request: whoever asked knows.
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || !window->hooks_.web_process_ended) return;
@@ -415,34 +420,26 @@ void WebKitWindow::start_over() {
 }
 
 void WebKitWindow::tell_page_shown() {
-  eval(std::string(held_drawing_source_ ? shown_then_painted_script : shown_script));
+  eval(drawing_held_ ? shown_then_painted_script(held_show_) : std::string(shown_script));
 }
 
 void WebKitWindow::hold_drawing() {
-  release_drawing();
-  held_drawing_source_ = g_timeout_add(held_drawing_limit_ms, &WebKitWindow::on_held_drawing_due, this);
+  drawing_held_ = true;
+  ++held_show_;
 }
 
 void WebKitWindow::release_drawing() {
-  if (!held_drawing_source_) return;
-  g_source_remove(std::exchange(held_drawing_source_, 0));
+  if (!std::exchange(drawing_held_, false)) return;
   gtk_widget_queue_draw(GTK_WIDGET(view_));
 }
 
-gboolean WebKitWindow::on_held_drawing_due(gpointer self) {
-  auto* window = static_cast<WebKitWindow*>(self);
-  window->held_drawing_source_ = 0;
-  gtk_widget_queue_draw(GTK_WIDGET(window->view_));
-  return G_SOURCE_REMOVE;
-}
-
-void WebKitWindow::on_shown_frame_painted(WebKitUserContentManager*, WebKitJavascriptResult*, WebKitWindow* window) {
-  window->release_drawing();
+void WebKitWindow::on_shown_frame_painted(WebKitUserContentManager*, WebKitJavascriptResult* word,
+                                          WebKitWindow* window) {
+  JSCValue* show = webkit_javascript_result_get_js_value(word);
+  if (jsc_value_is_number(show) && jsc_value_to_double(show) == window->held_show_) window->release_drawing();
 }
 
 // Stops the view's own drawing while held: the window beneath it draws nothing, as a new view does.
-gboolean WebKitWindow::on_view_draw(WebKitWebView*, cairo_t*, WebKitWindow* window) {
-  return window->held_drawing_source_ != 0;
-}
+gboolean WebKitWindow::on_view_draw(WebKitWebView*, cairo_t*, WebKitWindow* window) { return window->drawing_held_; }
 
 }  // namespace ovra::shell

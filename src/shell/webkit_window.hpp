@@ -93,7 +93,6 @@ class WebKitWindow final : public Window {
   static gboolean on_key_press(WebKitWebView*, GdkEventKey* press, WebKitWindow* self);
   static gboolean on_key_release(WebKitWebView*, GdkEventKey* release, WebKitWindow* self);
   static gboolean on_teardown_due(gpointer self);
-  static gboolean on_held_drawing_due(gpointer self);
   static void on_shown_frame_painted(WebKitUserContentManager*, WebKitJavascriptResult*, WebKitWindow* self);
   static gboolean on_view_draw(WebKitWebView*, cairo_t*, WebKitWindow* self);
   // A kept view's drawing waits until its page has painted its next show.
@@ -127,7 +126,8 @@ class WebKitWindow final : public Window {
   HeldKeys held_keys_;                     // in a reused window's view
   bool kept_ = false;                      // kept from an earlier show, not shown since
   bool holds_kept_frames_ = false;         // a reused view that WebKit draws from its own backing store
-  guint held_drawing_source_ = 0;          // the view's drawing is held until then, or the page's word
+  bool drawing_held_ = false;              // until the page's word that it painted its show
+  unsigned held_show_ = 0;                 // the number of the show whose word is awaited
   HomeThread home_;                        // the main thread, which builds every window
   std::vector<SignalConnection> signals_;  // last: undone first
 };
