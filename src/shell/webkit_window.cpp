@@ -57,6 +57,18 @@ std::string shown_then_painted_script(unsigned show) {
 constexpr std::string_view push_body =
     "window.__OVRA_INTERNALS__&&window.__OVRA_INTERNALS__.dispatch(JSON.parse(message))";
 
+// A size change makes WebKit build a new backing store, which holds nothing of the closed page: a
+// kept view is allocated one pixel short while hidden and gets its size back at its next show. The
+// held drawing alone is not enough on a loaded machine, where the page's word has come before the
+// store held its new frame.
+void forget_last_frame(GtkWidget* view) {
+  GtkAllocation shorter;
+  gtk_widget_get_allocation(view, &shorter);
+  if (shorter.height < 2) return;
+  shorter.height -= 1;
+  gtk_widget_size_allocate(view, &shorter);
+}
+
 void make_transparent(GtkWidget* window, WebKitWebView* view) {
   GdkScreen* screen = gtk_widget_get_screen(window);
   if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(window, visual);
@@ -397,7 +409,10 @@ gboolean WebKitWindow::on_key_release(WebKitWebView*, GdkEventKey* release, WebK
 void WebKitWindow::taken_for_show() {
   OVRA_MAIN_THREAD_ONLY(home_.is_current());
   if (!spare_ || std::exchange(shown_, true)) return;
-  if (std::exchange(kept_, false) && holds_kept_frames_) hold_drawing();
+  if (std::exchange(kept_, false) && holds_kept_frames_) {
+    hold_drawing();
+    gtk_widget_queue_resize(GTK_WIDGET(view_));
+  }
   if (gtk_widget_get_visible(GTK_WIDGET(view_))) tell_page_shown();
 }
 
@@ -414,6 +429,7 @@ void WebKitWindow::start_over() {
   held_keys_.release_all(GTK_WIDGET(view_));
   kept_ = true;
   shown_ = false;
+  if (holds_kept_frames_) forget_last_frame(GTK_WIDGET(view_));
   mapped_jobs_.clear();
   close_request_ = nullptr;
   eval(std::string(start_over_script));
