@@ -41,8 +41,9 @@ constexpr std::string_view shown_script = "window.__OVRA_INTERNALS__&&window.__O
 constexpr std::string_view start_over_script = "window.__OVRA_INTERNALS__&&window.__OVRA_INTERNALS__.startOver()";
 // A kept view drawn from WebKit's own backing store would draw the closed page's last frame (a typed
 // question and all) at its next map, as a hidden page paints nothing: its drawing waits until the
-// frame after its revealed one has begun, by which the revealed one is in the store. It waits for
-// nothing else: any deadline would show the closed question on a machine slow enough to miss it.
+// frame after its revealed one has begun, by which the revealed one is mostly in the store (a new
+// store, below, covers the rest). It waits for nothing else: any deadline would show the closed
+// question on a machine slow enough to miss it.
 // The word carries the show's number: one that comes late from a show closed before it painted
 // must not release the next.
 constexpr std::string_view painted_channel = "ovraShownFramePainted";
@@ -59,8 +60,8 @@ constexpr std::string_view push_body =
 
 // A size change makes WebKit build a new backing store, which holds nothing of the closed page: a
 // kept view is allocated one pixel short while hidden and gets its size back at its next show. The
-// held drawing alone is not enough on a loaded machine, where the page's word has come before the
-// store held its new frame.
+// held drawing alone is not enough: on a loaded machine the page's word has come before the store
+// held its new frame.
 void forget_last_frame(GtkWidget* view) {
   GtkAllocation shorter;
   gtk_widget_get_allocation(view, &shorter);
