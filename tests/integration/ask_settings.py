@@ -50,9 +50,17 @@ def leaked_slices(text, *keys):
     return sorted(piece for key in keys for piece in key_slices(key) if piece in text)
 
 
+def wait_until_the_controller_listens(app):
+    """Waits until the main page's ask controller has its listeners, the Ask hotkey's among them: the
+    host tells the hotkey only to pages listening then, so a press before this line is lost."""
+    app.wait_for_output(r"\[OvraOverlay\] (questionInput loaded|Failed to load question input):", timeout=30)
+
+
 def hotkey_opens(desktop, app, title):
-    """Presses the Ask hotkey with the pointer at (300, 300): the overlay titled `title` opens at the
-    pointer + (20, 20). Returns the window and the output mark taken before the press."""
+    """Presses the Ask hotkey with the pointer at (300, 300), once the controller listens: the overlay
+    titled `title` opens at the pointer + (20, 20). Returns the window and the output mark taken
+    before the press."""
+    wait_until_the_controller_listens(app)
     mark = app.mark()
     desktop.mouse_move(300, 300)
     desktop.key(HOTKEY)

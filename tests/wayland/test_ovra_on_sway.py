@@ -11,7 +11,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "integration"))
 
-from ask_settings import KEY, leaked_slices, write_config  # noqa: E402
+from ask_settings import KEY, leaked_slices, wait_until_the_controller_listens, write_config  # noqa: E402
 from session import App, Session, load_image  # noqa: E402
 
 COLOUR = (0xE0, 0x40, 0x30)
@@ -48,6 +48,7 @@ class OvraOnSwayTest(unittest.TestCase):
 
                 session.focus(node)
                 session.wait_for_node(app_id="ovra-colour", focused=True)
+                wait_until_the_controller_listens(app)
                 mark = app.mark()
                 self.assertEqual(session.shortcuts.activate(ASK_ID, "ovra-test-token"), 1)
                 app.wait_for_output(r"=== ASK HOTKEY ===", start=mark)
@@ -90,6 +91,7 @@ class OvraOnSwayTest(unittest.TestCase):
 
                 session.focus(session.wait_for_node(x11_window=main))
                 session.wait_for_node(x11_window=main, focused=True)
+                wait_until_the_controller_listens(app)
                 mark = app.mark()
                 session.key("ctrl+alt+k")
                 app.wait_for_output(r"=== ASK HOTKEY ===", start=mark)
