@@ -83,12 +83,8 @@ void renew_backing_store(WebKitWebView* view) {
     g_object_set_data(G_OBJECT(view), renew_again_key, GINT_TO_POINTER(1));
     return;
   }
-  GtkAllocation shorter;
-  gtk_widget_get_allocation(widget, &shorter);
-  if (shorter.height < 2) return;
-  shorter.height -= 1;
+  if (!allocate_one_pixel_short(widget)) return;
   g_object_set_data(G_OBJECT(view), renewing_key, GINT_TO_POINTER(1));
-  gtk_widget_size_allocate(widget, &shorter);
   // The view stays referenced until the answer comes, so the callback never meets a freed view.
   webkit_web_view_evaluate_javascript(view, "0", -1, nullptr, nullptr, nullptr, &give_size_back, nullptr);
 }
@@ -138,6 +134,15 @@ void schedule_page_jobs_over_a_reopenable_channel(WebKitUserContentManager* cont
 
 void reopen_page_job_channel(WebKitWebView* view) {
   webkit_web_view_evaluate_javascript(view, reopen_script.data(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+bool allocate_one_pixel_short(GtkWidget* view) {
+  GtkAllocation shorter;
+  gtk_widget_get_allocation(view, &shorter);
+  if (shorter.height < 2) return false;
+  shorter.height -= 1;
+  gtk_widget_size_allocate(view, &shorter);
+  return true;
 }
 
 // Without a way to composite, WebKit reports the policy as NEVER whatever was asked for.

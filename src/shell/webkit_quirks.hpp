@@ -23,6 +23,10 @@ void renew_transparent_frames_after_changes(WebKitUserContentManager* content, W
 // Whether WebKit draws a view from a backing store of its own (no DMA-BUF renderer), as above.
 bool draws_into_blending_backing_store(WebKitSettings* settings);
 
+// Allocates the view one pixel shorter than it is, which makes WebKit build a new backing store
+// once it gets its size back; false, and nothing done, for a view under two pixels high.
+bool allocate_one_pixel_short(GtkWidget* view);
+
 // WebKitGTK 2.54 (Debian 13) loses every MessageChannel that a page opened before the network
 // process ended: such a channel delivers nothing more, without an error. 2.50 (Debian 12) keeps
 // them working but loses a message posted around the end, until the web process has connected to

@@ -42,10 +42,9 @@ constexpr std::string_view start_over_script = "window.__OVRA_INTERNALS__&&windo
 // A kept view drawn from WebKit's own backing store would draw the closed page's last frame (a typed
 // question and all) at its next map, as a hidden page paints nothing: its drawing waits until the
 // frame after its revealed one has begun, by which the revealed one is mostly in the store (a new
-// store, below, covers the rest). It waits for nothing else: any deadline would show the closed
-// question on a machine slow enough to miss it.
-// The word carries the show's number: one that comes late from a show closed before it painted
-// must not release the next.
+// store, made at each show, covers the rest). It waits for nothing else: any deadline would show
+// the closed question on a machine slow enough to miss it. The word carries the show's number: one
+// that comes late from a show closed before it painted must not release the next.
 constexpr std::string_view painted_channel = "ovraShownFramePainted";
 std::string shown_then_painted_script(unsigned show) {
   return "try{window.__OVRA_INTERNALS__&&window.__OVRA_INTERNALS__.shown()}finally{requestAnimationFrame(()=>"
@@ -57,18 +56,6 @@ std::string shown_then_painted_script(unsigned show) {
 // JavaScriptCore's code cache, which holds up to two thousand scripts, long after it ran.
 constexpr std::string_view push_body =
     "window.__OVRA_INTERNALS__&&window.__OVRA_INTERNALS__.dispatch(JSON.parse(message))";
-
-// A size change makes WebKit build a new backing store, which holds nothing of the closed page: a
-// kept view is allocated one pixel short while hidden and gets its size back at its next show. The
-// held drawing alone is not enough: on a loaded machine the page's word has come before the store
-// held its new frame.
-void forget_last_frame(GtkWidget* view) {
-  GtkAllocation shorter;
-  gtk_widget_get_allocation(view, &shorter);
-  if (shorter.height < 2) return;
-  shorter.height -= 1;
-  gtk_widget_size_allocate(view, &shorter);
-}
 
 void make_transparent(GtkWidget* window, WebKitWebView* view) {
   GdkScreen* screen = gtk_widget_get_screen(window);
@@ -430,7 +417,10 @@ void WebKitWindow::start_over() {
   held_keys_.release_all(GTK_WIDGET(view_));
   kept_ = true;
   shown_ = false;
-  if (holds_kept_frames_) forget_last_frame(GTK_WIDGET(view_));
+  // A new backing store, which holds nothing of the closed page, for the next show, which gives the
+  // view its size back. The held drawing alone is not enough: on a loaded machine the page's word has
+  // come before the store held its new frame.
+  if (holds_kept_frames_) allocate_one_pixel_short(GTK_WIDGET(view_));
   mapped_jobs_.clear();
   close_request_ = nullptr;
   eval(std::string(start_over_script));
