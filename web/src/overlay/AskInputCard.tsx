@@ -1,6 +1,6 @@
 // The input card: a text area whose keys become the ask controller's events.
 import { Sparkles } from "lucide-react";
-import { useRef, useState } from "react";
+import { useRef } from "react";
 import { emit } from "../lib/events";
 import { matchesHotkey } from "../lib/hotkey";
 import { ignoreFailure } from "../lib/ignoreFailure";
@@ -43,7 +43,6 @@ export function AskInputCard({
   onEntered,
   entryTimedFrom = null,
 }: AskInputCardProps) {
-  const [text, setText] = useState("");
   const area = useRef<HTMLTextAreaElement>(null);
   const card = useRef<HTMLDivElement>(null);
   const screenshotKey = useScreenshotKey();
@@ -66,7 +65,7 @@ export function AskInputCard({
       act(onCancel);
     } else if (event.key === "Enter" && !event.shiftKey) {
       act(() => {
-        const question = text.trim();
+        const question = (area.current?.value ?? "").trim();
         if (question === "") onCancel();
         else onSubmit(question);
       });
@@ -108,8 +107,6 @@ export function AskInputCard({
       </div>
       <textarea
         ref={area}
-        value={text}
-        onChange={(event) => setText(event.target.value)}
         placeholder="Ask Ovra anything..."
         aria-label="Type your query"
         className={`min-h-0 max-h-[300px] flex-1 basis-[120px] resize-none bg-transparent px-4 py-2 text-[14px] whitespace-pre-wrap outline-none ${dim(
