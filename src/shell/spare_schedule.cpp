@@ -33,7 +33,7 @@ gboolean SpareSchedule::on_timer(gpointer self) {
     return G_SOURCE_REMOVE;
   }
   schedule->asked_.reset();
-  guard_callback("building the spare windows", [&] { schedule->due_(); });
+  guard_callback("readying the spare windows", [&] { schedule->due_(); });
   return G_SOURCE_REMOVE;
 }
 

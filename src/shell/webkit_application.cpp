@@ -226,8 +226,9 @@ Result<void> WebKitApplication::build_spare(const WindowOptions& options) {
   return {};
 }
 
-void WebKitApplication::build_waiting_spares() {
+void WebKitApplication::ready_waiting_spares() {
   OVRA_MAIN_THREAD_ONLY(on_main_thread());
+  for (const auto& [label, spare] : spares_) spare->start_over();
   if (recovering_) return;
   for (auto& [label, options] : std::exchange(deferred_spares_, {})) {
     if (!spares_.contains(label) && !windows_.contains(label)) spares_.emplace(label, make_window(options, true));
@@ -301,6 +302,7 @@ bool WebKitApplication::keep_as_spare(WebKitWindow& window) {
   // It is the spare asked for, if one was.
   deferred_spares_.erase(window.label());
   spares_.insert(windows_.extract(it));
+  spare_schedule_.spare_asked();
   return true;
 }
 

@@ -62,7 +62,7 @@ class WebKitApplication final : public Application {
   WebKitWindow* window_of_view(WebKitWebView* view) const;
   std::unique_ptr<WebKitWindow> make_window(const WindowOptions& options, bool spare);
   // The spares asked for, once the pages rest; none while the pages' web process is being replaced.
-  void build_waiting_spares();
+  void ready_waiting_spares();
   // Takes a closed window out of its registry; it is kept until its GTK window is gone.
   void set_aside(WebKitWindow& window);
   // A closed reused window becomes its label's spare, unless the label has one or the pages are
@@ -106,7 +106,7 @@ class WebKitApplication final : public Application {
   std::string death_cause_;
   std::vector<std::string> dead_windows_;
   std::map<std::string, WindowOptions, std::less<>> deferred_spares_;  // asked for, not built yet
-  SpareSchedule spare_schedule_{[this] { build_waiting_spares(); }};
+  SpareSchedule spare_schedule_{[this] { ready_waiting_spares(); }};
   ReloadBackoff reload_backoff_;
   guint reload_timer_ = 0;
   NetworkProcessWatch network_watch_{{.ended = [this] { network_process_ended(); },

@@ -202,7 +202,8 @@ void WebKitWindow::close() {
   gtk_widget_hide(window_);
   // As the window's users see it, it is closed either way.
   run_jobs(std::exchange(destroyed_jobs_, {}), label_);
-  if (options_.reused && spare_ && shown_ && !page_ended_ && hooks_.kept && hooks_.kept(*this)) return start_over();
+  if (options_.reused && spare_ && shown_ && !page_ended_ && hooks_.kept && hooks_.kept(*this))
+    return keep_for_next_show();
   closing_ = true;
   announce_closed();
   if (page_ended_) return tear_down_soon();
@@ -397,6 +398,7 @@ gboolean WebKitWindow::on_key_release(WebKitWebView*, GdkEventKey* release, WebK
 void WebKitWindow::taken_for_show() {
   OVRA_MAIN_THREAD_ONLY(home_.is_current());
   if (!spare_ || std::exchange(shown_, true)) return;
+  start_over();
   if (std::exchange(kept_, false) && holds_kept_frames_) {
     hold_drawing();
     gtk_widget_queue_resize(GTK_WIDGET(view_));
@@ -413,16 +415,23 @@ void WebKitWindow::reveal_view() {
   if (spare_ && shown_) tell_page_shown();
 }
 
-void WebKitWindow::start_over() {
+void WebKitWindow::keep_for_next_show() {
   held_keys_.release_all(GTK_WIDGET(view_));
   kept_ = true;
   shown_ = false;
-  // A new backing store, which holds nothing of the closed page, for the next show, which gives the
-  // view its size back. The held drawing alone is not enough: on a loaded machine the page's word has
-  // come before the store held its new frame.
-  if (holds_kept_frames_) allocate_one_pixel_short(GTK_WIDGET(view_));
   mapped_jobs_.clear();
   close_request_ = nullptr;
+  // A new backing store, which holds nothing of the closed page, for the next show, which gives the
+  // view its size back. The held drawing alone is not enough: on a loaded machine the page's word has
+  // come before the store held its new frame. It is made short here, not when its page starts over:
+  // made short only at its show, a view drew the closed card again.
+  if (holds_kept_frames_) allocate_one_pixel_short(GTK_WIDGET(view_));
+  start_over_due_ = true;
+}
+
+void WebKitWindow::start_over() {
+  OVRA_MAIN_THREAD_ONLY(home_.is_current());
+  if (!std::exchange(start_over_due_, false) || page_ended_) return;
   eval(std::string(start_over_script));
 }
 

@@ -74,6 +74,9 @@ class WebKitWindow final : public Window {
   // A spare taken for a show: its page is told now, or once it is parsed. Told before the window
   // is placed and mapped, the page's reveal runs while the window manager maps the window.
   void taken_for_show();
+  // A kept window's page starts over from nothing shown, if it has not since it was kept. Its next
+  // show does it first otherwise.
+  void start_over();
   // Loads the page again (in a new web process when its own has ended); when_page_calls then
   // waits for the new page's first call.
   void reload();
@@ -101,8 +104,9 @@ class WebKitWindow final : public Window {
   void reveal_view();
   void tell_page_shown();
   void announce_closed();
-  // A reused window kept as its label's spare: hidden already, it is readied for its next show.
-  void start_over();
+  // A reused window kept as its label's spare, hidden already: what the host holds of its show goes
+  // now; its page starts over later (start_over), as that work would hold up the pages' next steps.
+  void keep_for_next_show();
   void tear_down_soon();
 
   std::string label_;
@@ -125,6 +129,7 @@ class WebKitWindow final : public Window {
   bool shown_ = false;                     // a spare taken for a show; its page hears of it once it is parsed
   HeldKeys held_keys_;                     // in a reused window's view
   bool kept_ = false;                      // kept from an earlier show, not shown since
+  bool start_over_due_ = false;            // kept, and its page not told to start over yet
   bool holds_kept_frames_ = false;         // a reused view that WebKit draws from its own backing store
   bool drawing_held_ = false;              // until the page's word that it painted its show
   unsigned held_show_ = 0;                 // the number of the show whose word is awaited

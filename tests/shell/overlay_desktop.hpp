@@ -40,13 +40,22 @@ namespace ovra::testing {
 
 using namespace std::chrono_literals;
 
-// Each overlay page reports when it has drawn its first frame and when its focus hook runs.
+// Each overlay page reports when it has drawn its first frame, when its focus hook runs, and at each
+// show how often it had started over by then (a hidden page's calls are refused, so it counts).
 constexpr std::string_view overlay_page = R"(<!doctype html><html><body style="margin:0">
 <div style="width:100%;height:100%;background:#3050e0"></div><script type="module">
 const ovra = window.__OVRA__;
+const internals = window.__OVRA_INTERNALS__;
 const report = (step) => ovra.core.invoke("report", { step });
 window.__requestFocus = () => report("focus-hook");
 requestAnimationFrame(() => requestAnimationFrame(() => report("rendered")));
+let startedOver = 0;
+const eachShow = () => void internals.whenShown().then(() => report(`shown after ${startedOver} start overs`));
+internals.onStartOver(() => {
+  startedOver += 1;
+  eachShow();
+});
+eachShow();
 </script></body></html>)";
 
 // The loading page defines no focus hook; it would report if one ran anyway.

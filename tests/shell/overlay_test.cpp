@@ -119,9 +119,12 @@ TEST(OverlayWindows, HotkeyCardsShowASpareBuiltAheadWhichIsKeptAsTheNextOnceClos
       const unsigned long first = open_taken_spare(s, overlay);
       for (int open = 0; open < 3; ++open) {
         SCOPED_TRACE(open);
+        // Opened again at once: its page starts over then, if it had not on its own.
         if (open > 0) {
           EXPECT_EQ(open_taken_spare(s, overlay), first);
         }
+        const std::string shown = "shown after " + std::to_string(open) + " start overs";
+        EXPECT_TRUE(eventually([&] { return s.count(label, shown) == 1; }));
         EXPECT_FALSE(s.has_spare(label));  // none beside the shown one
         close_shown(s, overlay);
         EXPECT_TRUE(s.has_spare(label));
