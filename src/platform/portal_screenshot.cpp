@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <string_view>
+#include <system_error>
 
 #include "platform/glib_handles.hpp"
 #include "platform/portal_request.hpp"
@@ -28,11 +30,25 @@ Result<RgbImage> rgb_part(GdkPixbuf* picture, const PictureArea& area) {
   image.pixels.reserve(static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height) * 3);
   for (int row = area.y; row < area.y + area.height; ++row) {
     const guint8* pixel = pixels + static_cast<std::ptrdiff_t>(row) * stride + area.x * channels;
+    if (channels == 3) {
+      image.pixels.insert(image.pixels.end(), pixel, pixel + static_cast<std::ptrdiff_t>(area.width) * 3);
+      continue;
+    }
     for (int column = 0; column < area.width; ++column, pixel += channels) {
       image.pixels.insert(image.pixels.end(), pixel, pixel + 3);
     }
   }
   return image;
+}
+
+// The picture's size when it is a PNG file, read from its header alone.
+std::optional<PictureArea> png_size(const std::filesystem::path& file) {
+  int width = 0, height = 0;
+  GdkPixbufFormat* format = gdk_pixbuf_get_file_info(file.c_str(), &width, &height);
+  if (!format || width <= 0 || height <= 0) return std::nullopt;
+  const GCharPtr name(gdk_pixbuf_format_get_name(format));
+  if (!name || std::string_view(name.get()) != "png") return std::nullopt;
+  return PictureArea{0, 0, width, height};
 }
 
 }  // namespace
@@ -72,7 +88,30 @@ Result<std::string> picture_file_of_response(std::uint32_t code, GVariant* resul
   return std::string(path.get());
 }
 
-Result<RgbImage> portal_capture_monitor(const MonitorArea& monitor, const std::vector<MonitorArea>& monitors) {
+PortalFile::~PortalFile() {
+  if (!path_.empty()) g_unlink(path_.c_str());
+}
+
+Result<void> PortalFile::move_to(const std::filesystem::path& to) {
+  std::error_code code;
+  std::filesystem::rename(path_, to, code);
+  if (!code) {
+    path_.clear();
+    return {};
+  }
+  if (code != std::errc::cross_device_link) return fail("cannot move " + path_.string() + ": " + code.message());
+  // Another file system: copied beside `to` first, and the portal's file goes with this.
+  std::filesystem::path partial = to;
+  partial += ".partial";
+  std::filesystem::copy_file(path_, partial, std::filesystem::copy_options::overwrite_existing, code);
+  if (!code) std::filesystem::rename(partial, to, code);
+  if (!code) return {};
+  std::error_code ignored;
+  std::filesystem::remove(partial, ignored);
+  return fail("cannot copy " + path_.string() + ": " + code.message());
+}
+
+Result<PortalPicture> portal_capture_monitor(const MonitorArea& monitor, const std::vector<MonitorArea>& monitors) {
   auto bus = session_bus();
   if (!bus) return fail("the screenshot portal: " + bus.error());
   const std::string token = new_portal_token();
@@ -83,21 +122,30 @@ Result<RgbImage> portal_capture_monitor(const MonitorArea& monitor, const std::v
   auto response = portal_request(bus->get(), screenshot_interface, "Screenshot",
                                  g_variant_new("(sa{sv})", "", &options), token, answer_limit);
   if (!response) return fail("the screenshot portal: " + response.error());
-  auto file = picture_file_of_response(response->code, response->results.get());
-  if (!file) return Error{file.error()};
-
-  GErrorPtr error;
-  GdkPixbuf* raw = gdk_pixbuf_new_from_file(file->c_str(), error.out());
+  auto path = picture_file_of_response(response->code, response->results.get());
+  if (!path) return Error{path.error()};
   // The picture was made for this request alone (GNOME keeps one file per request in the
   // pictures folder): it is not left behind.
-  g_unlink(file->c_str());
+  PortalFile file(*path);
+
+  // Read again and encoded anew, a picture of the one monitor would cost more than the portal's
+  // own work: it is kept as the portal wrote it.
+  if (const auto whole = png_size(file.path())) {
+    auto area = monitor_in_picture(whole->width, whole->height, monitor, monitors);
+    if (!area) return Error{area.error()};
+    if (*area == *whole) return PortalPicture{std::move(file), {}};
+  }
+  GErrorPtr error;
+  GdkPixbuf* raw = gdk_pixbuf_new_from_file(file.path().c_str(), error.out());
   if (!raw) {
     return fail(std::string("the screenshot portal's picture cannot be read: ") + error->message);
   }
   const GObjectPtr<GdkPixbuf> picture(raw);
   auto area = monitor_in_picture(gdk_pixbuf_get_width(raw), gdk_pixbuf_get_height(raw), monitor, monitors);
   if (!area) return Error{area.error()};
-  return rgb_part(raw, *area);
+  auto part = rgb_part(raw, *area);
+  if (!part) return Error{part.error()};
+  return PortalPicture{std::nullopt, std::move(*part)};
 }
 
 }  // namespace ovra::platform

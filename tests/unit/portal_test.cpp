@@ -1,7 +1,14 @@
 // The pure parts of talking to the desktop portal: request paths, shortcut syntax, where a
-// monitor lies in the desktop's picture, and what a Screenshot response hands over.
+// monitor lies in the desktop's picture, what a Screenshot response hands over, and the picture
+// file that is kept or removed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "desktop_test_env.hpp"
 #include "platform/portal_request.hpp"
 #include "platform/portal_screenshot.hpp"
 #include "platform/portal_shortcuts.hpp"
@@ -101,6 +108,64 @@ TEST(Portal, ScreenshotResponseGivesTheLocalFileOrWhyNot) {
       EXPECT_EQ(file.error(), c.error);
     }
   }
+}
+
+std::string contents_of(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void write_picture(const std::filesystem::path& file) { std::ofstream(file, std::ios::binary) << "\x89PNG picture"; }
+
+TEST(Portal, PictureFileIsMovedWholeOrRemovedWithItsOwner) {
+  desktop::test::TempDir dir;
+  const auto kept = dir.path() / "monitor-0.png";
+  {
+    const auto portal = dir.path() / "Screenshot from now.png";
+    write_picture(portal);
+    PortalFile file(portal);
+    ASSERT_TRUE(file.move_to(kept).ok());
+    EXPECT_FALSE(std::filesystem::exists(portal));
+  }
+  EXPECT_EQ(contents_of(kept), "\x89PNG picture");
+
+  // Not moved, or not movable: the portal's file goes all the same.
+  const auto unused = dir.path() / "unused.png";
+  write_picture(unused);
+  { PortalFile file(unused); }
+  EXPECT_FALSE(std::filesystem::exists(unused));
+  const auto unmovable = dir.path() / "unmovable.png";
+  write_picture(unmovable);
+  {
+    PortalFile file(unmovable);
+    EXPECT_FALSE(file.move_to(dir.path() / "missing" / "monitor-0.png").ok());
+  }
+  EXPECT_FALSE(std::filesystem::exists(unmovable));
+}
+
+TEST(Portal, PictureFileOnAnotherFileSystemIsCopiedWholeThenRemoved) {
+  desktop::test::TempDir dir;
+  std::string pattern = "/dev/shm/ovra-portal-XXXXXX";
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) GTEST_SKIP() << "no /dev/shm here";
+  ::close(fd);
+  struct stat there {
+  }, here{};
+  if (::stat(pattern.c_str(), &there) != 0 || ::stat(dir.path().c_str(), &here) != 0 || there.st_dev == here.st_dev) {
+    std::filesystem::remove(pattern);
+    GTEST_SKIP() << "/dev/shm is on the temporary folder's file system";
+  }
+  write_picture(pattern);
+  const auto kept = dir.path() / "monitor-0.png";
+  {
+    PortalFile file(pattern);
+    ASSERT_TRUE(file.move_to(kept).ok());
+  }
+  EXPECT_FALSE(std::filesystem::exists(pattern));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "monitor-0.png.partial"));
+  EXPECT_EQ(contents_of(kept), "\x89PNG picture");
 }
 
 }  // namespace

@@ -41,6 +41,14 @@ Result<std::string> save(const ScreenshotsService::Folder& folder, const std::st
   return save(folder, stem, [&image](const fs::path& file) { return platform::write_png(file, *image); });
 }
 
+Result<std::string> save_portal_picture(const ScreenshotsService::Folder& folder, const std::string& stem,
+                                        Result<platform::PortalPicture> picture) {
+  if (!picture) return fail("Failed to capture screenshot: " + picture.error());
+  return save(folder, stem, [&picture](const fs::path& file) {
+    return picture->png ? picture->png->move_to(file) : platform::write_png(file, picture->image);
+  });
+}
+
 // Encoded while the X server's pixels are held: a copy of a whole monitor costs more than the
 // encoding itself on a busy machine.
 Result<std::string> save_x11_area(const ScreenshotsService::Folder& folder, const std::string& stem,
@@ -62,7 +70,8 @@ Result<std::string> monitor_screenshot(const ScreenshotsService::Folder& folder,
   const auto& m = (*monitors)[static_cast<std::size_t>(id)];
   const std::string stem = "monitor-" + std::to_string(id);
   // Under XWayland the root window holds only X11 clients' pixels, and often none at all.
-  if (platform::wayland_session()) return save(folder, stem, platform::portal_capture_monitor(m, *monitors));
+  if (platform::wayland_session())
+    return save_portal_picture(folder, stem, platform::portal_capture_monitor(m, *monitors));
   return save_x11_area(folder, stem, m);
 }
 
