@@ -1,7 +1,7 @@
 // When the spares asked for are built, and when a card kept for its next show starts its page over.
 // Both are work in the web process that every page shares, so done while a page is busy they hold
 // that page up: the input card's next spare, built as the card closed on a question, held that
-// question's way to its provider up by some 30 ms, and the kept card's start over by some 10 ms.
+// question's way to its provider up by some 30 ms, and the kept card's start over by up to some 10 ms.
 // They wait until the pages have made no host call for a moment, and no longer than a second while
 // the pages never rest (an answer streaming in).
 #pragma once

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "desktop_test_env.hpp"
+#include "platform/file_io.hpp"
 #include "platform/portal_request.hpp"
 #include "platform/portal_screenshot.hpp"
 #include "platform/portal_shortcuts.hpp"
@@ -111,10 +111,8 @@ TEST(Portal, ScreenshotResponseGivesTheLocalFileOrWhyNot) {
 }
 
 std::string contents_of(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  auto contents = read_file(file);
+  return contents ? *contents : "unreadable: " + contents.error();
 }
 
 void write_picture(const std::filesystem::path& file) { std::ofstream(file, std::ios::binary) << "\x89PNG picture"; }
@@ -151,8 +149,8 @@ TEST(Portal, PictureFileOnAnotherFileSystemIsCopiedWholeThenRemoved) {
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) GTEST_SKIP() << "no /dev/shm here";
   ::close(fd);
-  struct stat there {
-  }, here{};
+  struct stat there {};
+  struct stat here {};
   if (::stat(pattern.c_str(), &there) != 0 || ::stat(dir.path().c_str(), &here) != 0 || there.st_dev == here.st_dev) {
     std::filesystem::remove(pattern);
     GTEST_SKIP() << "/dev/shm is on the temporary folder's file system";
